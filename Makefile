@@ -1,0 +1,40 @@
+# Pendrel: `make run` builds and starts the program on sample data; `make test` builds and runs every test.
+BUILD      := build
+NATIVE     := $(BUILD)/native
+PROGRAM    := $(NATIVE)/pendrel
+DATA_DIR   := $(NATIVE)/assets
+CMAKE_TYPE ?= RelWithDebInfo
+
+.PHONY: all setup page native build data run test test-native test-page test-e2e bench clean
+
+all: build
+
+setup:
+	@scripts/setup
+
+page: setup
+	npm run --silent build
+
+native: page
+	cmake -S native -B $(NATIVE) -G Ninja -DCMAKE_BUILD_TYPE=$(CMAKE_TYPE) >/dev/null
+	cmake --build $(NATIVE)
+
+build: native
+
+# a modest default data set, written only when none is there
+data: build
+	@[ -f $(DATA_DIR)/tobrin_by_gene.json ] || node scripts/make-sample-data.mjs --out $(DATA_DIR)
+
+run: data
+	$(PROGRAM)
+
+test-native: build
+	ctest --test-dir $(NATIVE) --output-on-failure
+
+test-page: setup
+	npx vitest run --passWithNoTests
+
+test: test-native test-page
+
+clean:
+	rm -rf $(BUILD) dist
