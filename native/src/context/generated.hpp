@@ -1,0 +1,15 @@
+#pragma once
+// Parts of the context that the build generates from the project's files.
+#include <cstdint>
+#include <span>
+
+#include "trama/config.hpp"
+
+namespace varneler_lib::generated {
+
+// From pendrel.conf.json.
+trama::Config configuration();
+// From icons/window-icon.rgba: 32 × 32 pixels, RGBA.
+std::span<const std::uint8_t> window_icon_rgba();
+
+}  // namespace varneler_lib::generated

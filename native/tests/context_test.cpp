@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "context/context.hpp"
+#include "states/states.hpp"
+#include "trama/state.hpp"
+
+namespace {
+
+TEST(Context, TheOneWindowHasEveryOptionOfTheConfiguration) {
+  const auto context = varneler_lib::build_app_context();
+  const auto& windows = context.configuration.app.windows;
+  ASSERT_EQ(windows.size(), 1u);
+  trama::WindowConfig expected;  // the framework's defaults ...
+  expected.label = "main";       // ... with the program's own values
+  expected.url = "index.html";
+  expected.title = "Pendrel";
+  expected.width = 1200.0;
+  expected.height = 900.0;
+  EXPECT_EQ(windows[0], expected);
+  // The defaults that the configuration relies on, spelled out.
+  const auto& w = windows[0];
+  EXPECT_TRUE(w.create && w.drag_drop_enabled && w.resizable && w.maximizable && w.minimizable &&
+              w.closable && w.focus && w.visible && w.decorations && w.shadow);
+  EXPECT_FALSE(w.center || w.fullscreen || w.transparent || w.maximized || w.always_on_top ||
+               w.always_on_bottom || w.visible_on_all_workspaces || w.content_protected ||
+               w.skip_taskbar || w.hidden_title || w.accept_first_mouse || w.incognito ||
+               w.zoom_hotkeys_enabled || w.browser_extensions_enabled || w.use_https_scheme);
+  EXPECT_FALSE(w.x || w.y || w.min_width || w.min_height || w.max_width || w.max_height ||
+               w.user_agent || w.theme || w.devtools || w.parent || w.background_color);
+  EXPECT_EQ(w.title_bar_style, "Visible");
+}
+
+TEST(Context, IdentityBuildAndPackagingSections) {
+  const auto c = varneler_lib::build_app_context().configuration;
+  EXPECT_EQ(c.product_name, "Pendrel");
+  EXPECT_EQ(c.version, "0.1.0");
+  EXPECT_EQ(c.identifier, "com.Varnel-Quorvel.app");
+  EXPECT_FALSE(c.app.security.csp.has_value());
+  EXPECT_FALSE(c.app.security.dev_csp.has_value());
+  EXPECT_EQ(c.build.frontend_dist, "../dist");
+  EXPECT_EQ(c.bundle.icon, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
+                                                     "icons/128x128@2x.png", "icons/icon.icns",
+                                                     "icons/icon.ico"}));
+  EXPECT_NE(c.bundle.webview_install_mode, "fixedRuntime");
+  EXPECT_TRUE(c.plugins.is_object() && c.plugins.empty());
+}
+
+TEST(Context, PackageAndIcons) {
+  const auto context = varneler_lib::build_app_context();
+  EXPECT_EQ(context.package.name, "Pendrel");
+  EXPECT_EQ(context.package.version, (trama::SemVer{0, 1, 0, "", ""}));
+  EXPECT_EQ(context.package.authors, "you");
+  EXPECT_EQ(context.package.package_name, "varneler");
+  EXPECT_EQ(context.package.description.find('\n'), std::string_view::npos);
+  EXPECT_FALSE(context.application_icon.has_value());
+  EXPECT_FALSE(context.plugin_page_scripts.has_value());
+  ASSERT_TRUE(context.window_icon.has_value());
+  EXPECT_EQ(context.window_icon->width, 32u);
+  EXPECT_EQ(context.window_icon->height, 32u);
+  EXPECT_EQ(context.window_icon->rgba.size(), 4096u);
+  // A real picture: not blank, with transparent corners and opaque pixels.
+  const auto& px = context.window_icon->rgba;
+  EXPECT_EQ(px[3], 0);
+  EXPECT_EQ(px[16 * 128 + 16 * 4 + 3], 255);
+}
+
+TEST(Context, TwoBuildsAreEqualAndReferToTheSameIconBytes) {
+  const auto a = varneler_lib::build_app_context();
+  const auto b = varneler_lib::build_app_context();
+  EXPECT_EQ(a.configuration, b.configuration);
+  EXPECT_EQ(a.package.version, b.package.version);
+  EXPECT_EQ(a.package.description, b.package.description);
+  EXPECT_EQ(a.window_icon->rgba.data(), b.window_icon->rgba.data());
+}
+
+TEST(Context, TheGeneratedRecordEqualsTheConfigurationFile) {
+  std::ifstream in(PENDREL_CONFIG_FILE);
+  auto parsed = trama::config_from_json(nlohmann::json::parse(in));
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  const auto generated = varneler_lib::build_app_context().configuration;
+  EXPECT_EQ(trama::config_to_json(generated).dump(), trama::config_to_json(parsed.value()).dump());
+  EXPECT_EQ(generated, parsed.value());
+}
+
+TEST(GlobalAppState, IsKnownByItsFullTypeName) {
+  EXPECT_EQ(trama::type_name(typeid(varneler_lib::states::states::GlobalAppState)),
+            "varneler_lib::states::states::GlobalAppState");
+}
+
+}  // namespace

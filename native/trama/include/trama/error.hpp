@@ -1,0 +1,65 @@
+#pragma once
+// The one error type of the framework and the fatal stop of the process.
+#include <source_location>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace trama {
+
+struct Error {
+  std::string message;
+};
+
+// A value or an error, for operations that report failures as results.
+template <class T>
+class Result {
+ public:
+  Result(T value) : v_(std::move(value)) {}
+  Result(Error error) : v_(std::move(error)) {}
+  bool ok() const { return v_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+  T& value() { return std::get<0>(v_); }
+  const T& value() const { return std::get<0>(v_); }
+  const Error& error() const { return std::get<1>(v_); }
+  // The value, or a fatal stop naming what was expected.
+  T expect(std::string_view what, std::source_location at = std::source_location::current()) &&;
+
+ private:
+  std::variant<T, Error> v_;
+};
+
+// Thrown by fatal(): unwinds to the guard of the thread, which ends the process (main thread)
+// or reports the failure to whoever joins it.
+struct FatalStop {
+  std::string message;
+};
+
+// The name under which the calling thread appears in fatal reports.
+void set_thread_name(std::string name);
+const std::string& thread_name();
+
+// Writes "fatal error in thread '<name>' at <file>:<line>:" and the message to standard error,
+// then throws FatalStop.
+[[noreturn]] void fatal(std::string message,
+                        std::source_location at = std::source_location::current());
+
+// Writes the same report and ends the process with exit code 101 at once, from any thread;
+// for failures inside callbacks of the window system, where nothing may unwind.
+[[noreturn]] void fatal_exit(std::string message,
+                             std::source_location at = std::source_location::current());
+
+// Runs the program's main function under the guard, recording the arguments: a FatalStop that reaches it ends the
+// process with exit code 101. Otherwise the process ends with 0.
+[[noreturn]] void start(int argc, char** argv, void (*body)());
+
+// Ends the process with the code, flushing standard streams but running no destructor.
+[[noreturn]] void exit_process(int code);
+
+template <class T>
+T Result<T>::expect(std::string_view what, std::source_location at) && {
+  if (!ok()) fatal(std::string(what) + ": " + error().message, at);
+  return std::move(value());
+}
+
+}  // namespace trama
