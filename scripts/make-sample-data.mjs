@@ -454,7 +454,7 @@ export function generate({ out, genes: geneCount, cells: cellCount, seed }, tabl
     })())],
   ]);
 
-  return { genes: genes.length, cells: measured.length, described: catalogue.length, synonyms: synonyms.size };
+  return { genes: genes.length, cells: measured.length, described: measured.filter((l) => l.described).length, synonyms: synonyms.size };
 }
 
 function listJson(lines) {
@@ -480,7 +480,7 @@ function main(argv) {
     const started = Date.now();
     const n = generate(opts);
     const secs = ((Date.now() - started) / 1000).toFixed(1);
-    process.stdout.write(`wrote ${opts.out}: ${n.genes} genes, ${n.cells} cell lines (${n.described} described), ${n.synonyms} synonyms in ${secs} s\n`);
+    process.stdout.write(`wrote ${opts.out}: ${n.genes} genes, ${n.cells} cell lines (${n.described} with details), ${n.synonyms} synonyms in ${secs} s\n`);
     return 0;
   } catch (err) {
     process.stderr.write(`make-sample-data: ${err.message}\n`);
