@@ -32,7 +32,7 @@ test-native: build
 	ctest --test-dir $(NATIVE) --output-on-failure
 
 test-page: setup
-	npx vitest run --passWithNoTests
+	npx vitest run
 
 test: test-native test-page
 

@@ -1,0 +1,58 @@
+#pragma once
+// Permission manifests: for each plugin, the permissions that allow or deny its commands and
+// scope entries, the named sets that group them, its default set and its scope schema.
+//
+// Every map orders its keys by their bytes, a key that is a prefix of another first
+// (std::map<std::string, …> with std::less does exactly that).
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trama {
+
+// A JSON value of six kinds (null, boolean, number, text, list, map ordered by key bytes).
+using ScopeValue = nlohmann::json;
+
+struct Permission {
+  std::string identifier;
+  std::optional<std::string> description;
+  std::vector<std::string> allowed_commands;
+  std::vector<std::string> denied_commands;
+  // Absent and empty are different values.
+  std::optional<std::vector<ScopeValue>> allowed_scopes;
+  std::optional<std::vector<ScopeValue>> denied_scopes;
+  bool operator==(const Permission&) const = default;
+};
+
+struct PermissionSet {
+  std::string identifier;
+  std::string description;
+  std::vector<std::string> members;
+  bool operator==(const PermissionSet&) const = default;
+};
+
+struct PermissionManifest {
+  std::optional<PermissionSet> default_set;
+  std::map<std::string, Permission> permissions;
+  std::map<std::string, PermissionSet> sets;
+  std::optional<nlohmann::json> scope_schema;
+  bool operator==(const PermissionManifest&) const = default;
+};
+
+using ManifestMap = std::map<std::string, PermissionManifest>;
+
+// The pair of permissions that serve one command: "allow-<name>" and "deny-<name>", with every
+// "_" of the command's name turned into "-".
+Permission allow_command_permission(std::string_view command);
+Permission deny_command_permission(std::string_view command);
+// "allow-" or "deny-" followed by the converted name.
+std::string command_permission_id(std::string_view prefix, std::string_view command);
+
+// Inserts both permissions of every command into the manifest.
+void add_command_permissions(PermissionManifest& manifest,
+                             std::initializer_list<std::string_view> commands);
+
+}  // namespace trama
