@@ -34,7 +34,10 @@ test-native: build
 test-page: setup
 	npx vitest run
 
-test: test-native test-page
+test-e2e: build
+	node --test e2e/*.e2e.mjs
+
+test: test-native test-page test-e2e
 
 clean:
 	rm -rf $(BUILD) dist

@@ -19,6 +19,7 @@ constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
 constexpr const char* kContextThreadName = "gen-app-context";
 
 struct ContextJob {
+  trama::AppContext (*build)();
   std::optional<trama::AppContext> context;
 };
 
@@ -27,19 +28,20 @@ void* build_context_thread(void* arg) {
   trama::set_thread_name("create-generated-app-context");
   auto* job = static_cast<ContextJob*>(arg);
   try {
-    job->context.emplace(build_app_context());
+    job->context.emplace(job->build());
   } catch (const trama::FatalStop&) {
     // The report has been written; the joining thread ends the process.
   }
   return nullptr;
 }
 
-// Builds the context on a thread of its own with an 8 MiB stack and waits for it at once.
-trama::AppContext build_context_on_own_thread() {
+}  // namespace
+
+trama::AppContext build_context_on_own_thread(trama::AppContext (*build)()) {
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, kContextStackSize);
-  ContextJob job;
+  ContextJob job{build, std::nullopt};
   pthread_t thread;
   int error = pthread_create(&thread, &attributes, build_context_thread, &job);
   pthread_attr_destroy(&attributes);
@@ -54,8 +56,6 @@ trama::AppContext build_context_on_own_thread() {
   return std::move(*job.context);
 }
 
-}  // namespace
-
 void run() {
   trama::Builder builder;
   builder.plugin(trama::plugins::dialog())
@@ -65,7 +65,7 @@ void run() {
       .invoke_handler(dispatch_app_command)
       .manage(states::states::GlobalAppState::new_());
 
-  trama::AppContext context = build_context_on_own_thread();
+  trama::AppContext context = build_context_on_own_thread(build_app_context);
 
   auto app = builder.build(std::move(context))
                  .expect("error while running trama application");

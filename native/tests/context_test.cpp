@@ -2,7 +2,10 @@
 
 #include <fstream>
 
+#include <pthread.h>
+
 #include "context/context.hpp"
+#include "lib.hpp"
 #include "states/states.hpp"
 #include "trama/state.hpp"
 
@@ -87,6 +90,41 @@ TEST(Context, TheGeneratedRecordEqualsTheConfigurationFile) {
 TEST(GlobalAppState, IsKnownByItsFullTypeName) {
   EXPECT_EQ(trama::type_name(typeid(varneler_lib::states::states::GlobalAppState)),
             "varneler_lib::states::states::GlobalAppState");
+}
+
+}  // namespace
+
+namespace {
+
+std::size_t context_thread_stack = 0;
+
+trama::AppContext failing_build() {
+  trama::fatal("the context could not be built");
+}
+
+trama::AppContext measuring_build() {
+  pthread_attr_t attributes;
+  pthread_getattr_np(pthread_self(), &attributes);
+  pthread_attr_getstacksize(&attributes, &context_thread_stack);
+  pthread_attr_destroy(&attributes);
+  char name[16] = {};
+  pthread_getname_np(pthread_self(), name, sizeof name);
+  EXPECT_STREQ(name, "gen-app-context");
+  return varneler_lib::build_app_context();
+}
+
+TEST(ContextThread, BuildsOnAThreadWithAnEightMebibyteStack) {
+  const auto context = varneler_lib::build_context_on_own_thread(measuring_build);
+  EXPECT_GE(context_thread_stack, 8u * 1024 * 1024);
+  EXPECT_EQ(context.package.name, "Pendrel");
+}
+
+TEST(ContextThreadDeathTest, AFatalStopWhileBuildingEndsTheProcessWith101) {
+  EXPECT_EXIT(varneler_lib::build_context_on_own_thread(failing_build),
+              testing::ExitedWithCode(101),
+              "fatal error in thread 'create-generated-app-context' at .*\n"
+              "the context could not be built\n"
+              "the generated application context failed during its creation\n");
 }
 
 }  // namespace

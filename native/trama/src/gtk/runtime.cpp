@@ -85,8 +85,9 @@ class GtkRuntime final : public Runtime {
     WebKitWebContext* context = web_context(app);
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    GtkWidget* view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                                     "user-content-manager", content, nullptr));
+    GtkWidget* view_widget = GTK_WIDGET(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+        "is-controlled-by-automation", automation_requested() ? TRUE : FALSE, nullptr));
     g_object_unref(content);
     if (!view_widget) return Error{"the webview could not be created"};
     WebKitWebView* view = WEBKIT_WEB_VIEW(view_widget);
@@ -113,6 +114,10 @@ class GtkRuntime final : public Runtime {
     if (const auto& icon = app.context().window_icon) set_icon(w, *icon);
     gtk_container_add(GTK_CONTAINER(window), view_widget);
 
+#ifdef TRAMA_AUTOMATION
+    // A session that ends closes the browsing context, that is the window.
+    g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
+#endif
     auto handle = std::make_unique<GtkWindowHandle>(*this, config.label, window, view);
     Window* result = handle.get();
     windows_[config.label] = std::move(handle);
@@ -174,6 +179,9 @@ class GtkRuntime final : public Runtime {
     context_ = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
 
+#ifdef TRAMA_AUTOMATION
+    if (automation_requested()) allow_automation(app);
+#endif
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
     webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
@@ -185,6 +193,40 @@ class GtkRuntime final : public Runtime {
         this, nullptr);
     return context_;
   }
+
+#ifdef TRAMA_AUTOMATION
+  // The test build only: WebKit's WebDriver starts the program with "--automation" and drives
+  // the configured window's own webview.
+  static bool automation_requested() {
+    for (const std::string& arg : process_args())
+      if (arg == "--automation") return true;
+    return false;
+  }
+
+  void allow_automation(App& app) {
+    webkit_web_context_set_automation_allowed(context_, TRUE);
+    automation_name_ = app.context().configuration.product_name.value_or("trama");
+    g_signal_connect(
+        context_, "automation-started",
+        G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+          auto* runtime = static_cast<GtkRuntime*>(self);
+          WebKitApplicationInfo* info = webkit_application_info_new();
+          webkit_application_info_set_name(info, runtime->automation_name_.c_str());
+          webkit_automation_session_set_application_info(session, info);
+          webkit_application_info_unref(info);
+          g_signal_connect(session, "create-web-view",
+                           G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) -> WebKitWebView* {
+                             auto& windows = static_cast<GtkRuntime*>(self)->windows_;
+                             return windows.empty() ? nullptr : windows.begin()->second->view();
+                           }),
+                           runtime);
+        }),
+        this);
+  }
+  std::string automation_name_;
+#else
+  static bool automation_requested() { return false; }
+#endif
 
   void serve(WebKitURISchemeRequest* request) {
     const Assets* store = app_ ? app_->context().asset_store.get() : nullptr;
