@@ -31,27 +31,25 @@ GLogWriterOutput log_writer(GLogLevelFlags level, const GLogField* fields, gsize
   return g_log_writer_default(level, fields, n, nullptr);
 }
 
-class GtkRuntime;
-
 class GtkWindowHandle final : public Window {
  public:
-  GtkWindowHandle(GtkRuntime& runtime, std::string label, GtkWidget* window, WebKitWebView* view)
-      : runtime_(runtime), label_(std::move(label)), window_(window), view_(view) {}
+  GtkWindowHandle(std::string label, GtkWidget* window, WebKitWebView* view)
+      : label_(std::move(label)), window_(window), view_(view) {}
   const std::string& label() const override { return label_; }
   void show() override { gtk_widget_show_all(window_); }
   void close() override {
-    g_idle_add(
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
         [](gpointer w) -> gboolean {
           gtk_window_close(GTK_WINDOW(w));
           return G_SOURCE_REMOVE;
         },
-        window_);
+        g_object_ref(window_), g_object_unref);
   }
   GtkWidget* widget() const { return window_; }
   WebKitWebView* view() const { return view_; }
 
  private:
-  [[maybe_unused]] GtkRuntime& runtime_;
   std::string label_;
   GtkWidget* window_;
   WebKitWebView* view_;
@@ -118,7 +116,7 @@ class GtkRuntime final : public Runtime {
     // A session that ends closes the browsing context, that is the window.
     g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
 #endif
-    auto handle = std::make_unique<GtkWindowHandle>(*this, config.label, window, view);
+    auto handle = std::make_unique<GtkWindowHandle>(config.label, window, view);
     Window* result = handle.get();
     windows_[config.label] = std::move(handle);
     g_object_set_data_full(G_OBJECT(window), "trama-label", g_strdup(config.label.c_str()), g_free);
