@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "trama/assets.hpp"
 #include "trama/config.hpp"
 
 namespace varneler_lib::generated {
@@ -11,5 +12,7 @@ namespace varneler_lib::generated {
 trama::Config configuration();
 // From icons/window-icon.rgba: 32 × 32 pixels, RGBA.
 std::span<const std::uint8_t> window_icon_rgba();
+// From the page's build output: the asset table with its index and content hashes.
+const trama::AssetTable& asset_table();
 
 }  // namespace varneler_lib::generated

@@ -9,12 +9,24 @@
 
 namespace trama {
 
+inline constexpr std::string_view kOrigin = "trama://localhost";
+
 struct AssetResponse {
   int status = 200;
   std::string mime_type;
   std::vector<std::uint8_t> body;
 };
 
+// Resolves the requested URL to an asset: the path without query, fragment, origin and one
+// trailing "/", percent-decoded ("" is "index.html"); then the path, the path with ".html", the
+// path with "/index.html" and "index.html", each as a key, until one is found. Status 500 when
+// none is.
 AssetResponse serve_asset(const Assets* store, std::string_view url);
+
+// A path as an asset key: "/" and its non-empty parts other than "." joined with "/".
+std::string asset_key(std::string_view path);
+
+// The MIME type for the key's file extension; "application/octet-stream" when it is unknown.
+std::string_view mime_type_for(std::string_view key);
 
 }  // namespace trama
