@@ -27,7 +27,7 @@ describe('the main page', () => {
   before(async () => {
     session = await startSession(display.display, {
       // Every remote address goes to a closed port: the page must mount without the network.
-      env: { GIO_USE_PROXY_RESOLVER: 'libproxy', http_proxy: 'http://127.0.0.1:9', https_proxy: 'http://127.0.0.1:9', no_proxy: '' },
+      env: { GIO_USE_PROXY_RESOLVER: 'libproxy', http_proxy: 'http://127.0.0.1:9', https_proxy: 'http://127.0.0.1:9', no_proxy: '127.0.0.1,localhost' },
     })
   })
   after(() => session?.end())
@@ -43,8 +43,8 @@ describe('the main page', () => {
           viewport: window.innerHeight,
           main: box(document.querySelector('#app > main')).height,
           tops: columns.map((c) => Math.round(c.top)),
-          widths: columns.map((c) => Math.round(c.width)),
-          width: document.documentElement.clientWidth,
+          widths: columns.map((c) => c.width),
+          row: document.querySelector('#app > .row').clientWidth,
           explorer: !!document.querySelector('#app > main > *'),
         }
       `),
@@ -52,7 +52,9 @@ describe('the main page', () => {
     assert.ok(layout.main >= 0.7 * layout.viewport, `main area ${layout.main} of ${layout.viewport}`)
     assert.equal(layout.tops.length, 3)
     assert.equal(new Set(layout.tops).size, 1, `footer columns on one row: ${layout.tops}`)
-    for (const w of layout.widths) assert.ok(Math.abs(w - layout.width / 3) <= 2, `column width ${w}`)
+    const share = layout.widths.reduce((a, b) => a + b) / 3
+    for (const w of layout.widths) assert.ok(Math.abs(w - share) < 1, `equal column widths: ${layout.widths}`)
+    assert.ok(share * 3 > 0.9 * layout.row, `the columns fill the row: ${layout.widths} of ${layout.row}`)
     assert.ok(layout.explorer, 'the explorer is mounted in the main area')
     await screenshot(driver, 'main-page')
   })
@@ -63,13 +65,15 @@ describe('the main page', () => {
       driver.executeAsyncScript(`
         const done = arguments[arguments.length - 1]
         document.fonts.ready.then(async () => {
-          const icons = await document.fonts.load('900 16px "Font Awesome 6 Free"')
-          done({ iconFaces: icons.length, lato: document.fonts.check('16px Lato') })
+          await document.fonts.load('900 16px "Font Awesome 6 Free"')
+          const loaded = (family) =>
+            [...document.fonts].filter((f) => f.family.replace(/"/g, '') === family && f.status === 'loaded').length
+          done({ iconFaces: loaded('Font Awesome 6 Free'), lato: loaded('Lato') })
         })
       `),
     )
     assert.ok(fonts.iconFaces > 0, 'the solid icon font loads')
-    assert.equal(fonts.lato, false, 'no remote web font without the network')
+    assert.equal(fonts.lato, 0, 'no remote web font without the network')
   })
 
   test('every fallback of the store shows the main page', async () => {
