@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "trama/acl.hpp"
 #include "trama/config.hpp"
 
 namespace varneler_lib::generated {
@@ -11,5 +12,12 @@ namespace varneler_lib::generated {
 trama::Config configuration();
 // From icons/window-icon.rgba: 32 × 32 pixels, RGBA.
 std::span<const std::uint8_t> window_icon_rgba();
+
+// From capabilities/main.json, resolved against the permission manifests: one row per entry,
+// the window patterns still as text.
+std::span<const trama::GrantRow> allowed_command_rows();
+std::span<const trama::GrantRow> denied_command_rows();
+trama::CommandScopes command_scopes();
+trama::GlobalScopes global_scopes();
 
 }  // namespace varneler_lib::generated
