@@ -25,14 +25,50 @@ Permission deny_command_permission(std::string_view command) {
   return p;
 }
 
-void add_command_permissions(PermissionManifest& manifest,
-                             std::initializer_list<std::string_view> commands) {
+void add_command_permissions(PermissionManifest& manifest, std::span<const std::string_view> commands) {
   for (std::string_view command : commands) {
     Permission allow = allow_command_permission(command);
     Permission deny = deny_command_permission(command);
     manifest.permissions.insert_or_assign(allow.identifier, std::move(allow));
     manifest.permissions.insert_or_assign(deny.identifier, std::move(deny));
   }
+}
+
+void add_command_permissions(PermissionManifest& manifest,
+                             std::initializer_list<std::string_view> commands) {
+  add_command_permissions(manifest, std::span(commands.begin(), commands.size()));
+}
+
+PermissionSet default_permission_set(std::string_view description,
+                                     std::span<const std::string_view> members) {
+  return PermissionSet{"default", std::string(description), {members.begin(), members.end()}};
+}
+
+std::string base_directory_list(std::string_view skip) {
+  static constexpr std::string_view variables[] = {
+      "$AUDIO",    "$CACHE",   "$CONFIG",    "$DATA",    "$LOCALDATA", "$DESKTOP",      "$DOCUMENT",
+      "$DOWNLOAD", "$EXE",     "$FONT",      "$HOME",    "$PICTURE",   "$PUBLIC",       "$RUNTIME",
+      "$TEMPLATE", "$VIDEO",   "$RESOURCE",  "$APP",     "$LOG",       "$TEMP",         "$APPCONFIG",
+      "$APPDATA",  "$APPLOCALDATA", "$APPCACHE", "$APPLOG",
+  };
+  std::string list;
+  for (std::string_view variable : variables) {
+    if (variable == skip) continue;
+    if (!list.empty()) list += ", ";
+    list += '`';
+    list += variable;
+    list += '`';
+  }
+  return list + ".";
+}
+
+PermissionManifest command_permission_manifest(std::span<const std::string_view> commands,
+                                               std::string_view default_description,
+                                               std::span<const std::string_view> default_members) {
+  PermissionManifest manifest;
+  add_command_permissions(manifest, commands);
+  manifest.default_set = default_permission_set(default_description, default_members);
+  return manifest;
 }
 
 }  // namespace trama

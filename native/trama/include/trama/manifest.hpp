@@ -7,6 +7,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,7 +53,24 @@ Permission deny_command_permission(std::string_view command);
 std::string command_permission_id(std::string_view prefix, std::string_view command);
 
 // Inserts both permissions of every command into the manifest.
+void add_command_permissions(PermissionManifest& manifest, std::span<const std::string_view> commands);
 void add_command_permissions(PermissionManifest& manifest,
                              std::initializer_list<std::string_view> commands);
+
+// The set "default" with the description and members given.
+PermissionSet default_permission_set(std::string_view description,
+                                     std::span<const std::string_view> members);
+
+// The base-directory variables, each between backticks, in the order in which scope
+// descriptions list them ("`$AUDIO`, `$CACHE`, …, `$APPLOG`."), leaving out `skip` if given.
+std::string base_directory_list(std::string_view skip = {});
+
+// The JSON Schema meta-schema that scope schemas name.
+inline constexpr std::string_view json_schema_draft_07 = "http://json-schema.org/draft-07/schema#";
+
+// A manifest of the two command permissions of every command and the default set, nothing else.
+PermissionManifest command_permission_manifest(std::span<const std::string_view> commands,
+                                               std::string_view default_description,
+                                               std::span<const std::string_view> default_members);
 
 }  // namespace trama
