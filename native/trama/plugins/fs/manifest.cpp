@@ -37,13 +37,6 @@ constexpr std::array<std::string_view, 24> kBaseDirectories = {
 constexpr std::array<std::string_view, 5> kAppFolders = {"$APPCONFIG", "$APPDATA",
                                                          "$APPLOCALDATA", "$APPCACHE", "$APPLOG"};
 
-// The variables a scope pattern may start with, in the order the schema's texts name them.
-constexpr std::array<std::string_view, 25> kSchemaVariables = {
-    "$AUDIO",   "$CACHE",   "$CONFIG",   "$DATA",         "$LOCALDATA", "$DESKTOP", "$DOCUMENT",
-    "$DOWNLOAD", "$EXE",    "$FONT",     "$HOME",         "$PICTURE",   "$PUBLIC",  "$RUNTIME",
-    "$TEMPLATE", "$VIDEO",  "$RESOURCE", "$APP",          "$LOG",       "$TEMP",    "$APPCONFIG",
-    "$APPDATA",  "$APPLOCALDATA", "$APPCACHE", "$APPLOG"};
-
 std::string variable_of(std::string_view word) {
   std::string variable = "$";
   for (char c : word) variable += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -287,21 +280,17 @@ PermissionSet default_set() {
 
 // The schema of one scope entry: a bare pattern, or an object whose "path" holds the pattern.
 json scope_schema() {
-  std::string variables;
-  for (std::string_view variable : kSchemaVariables) {
-    if (!variables.empty()) variables += ", ";
-    variables += "`" + std::string(variable) + "`";
-  }
+  const std::string variables = base_directory_list();  // ends with "."
   const std::string sentence = "A path that can be accessed by the webview when using the fs APIs.";
   const std::string paragraph =
       "\n\nThe pattern can start with a variable that resolves to a system base directory. "
       "The variables are: " +
-      variables + ".";
+      variables;
   const std::string path_description = sentence + paragraph;
   const std::string pattern_description = sentence + " FS scope path pattern." + paragraph;
 
   return json{
-      {"$schema", "http://json-schema.org/draft-07/schema#"},
+      {"$schema", json_schema_draft_07},
       {"anyOf",
        json::array({
            json{{"description", pattern_description}, {"type", "string"}},
