@@ -5,15 +5,19 @@ PROGRAM    := $(NATIVE)/pendrel
 DATA_DIR   := $(NATIVE)/assets
 CMAKE_TYPE ?= RelWithDebInfo
 
-.PHONY: all setup page native build data run test test-native test-page test-e2e bench clean
+.PHONY: all setup page native build data run test test-native test-page test-e2e clean
 
 all: build
 
 setup:
 	@scripts/setup
 
-page: setup
+# the page's build output, rebuilt only when one of its sources changed
+PAGE_SOURCES := $(shell find src public -type f) index.html vite.config.js package-lock.json
+dist/index.html: $(PAGE_SOURCES) | setup
 	npm run --silent build
+
+page: setup dist/index.html
 
 native: page
 	cmake -S native -B $(NATIVE) -G Ninja -DCMAKE_BUILD_TYPE=$(CMAKE_TYPE) >/dev/null
