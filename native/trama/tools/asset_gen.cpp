@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "generator_io.hpp"
 #include "trama/assets.hpp"
 
 namespace fs = std::filesystem;
@@ -258,13 +259,8 @@ int run(int argc, char** argv) {
   }
 
   const std::string source = generate(files, build_index(files), hashes, function);
-  const fs::path temporary = output.string() + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary);
-    out << source;
-    if (!out.flush()) throw Failure{"cannot write " + temporary.string()};
-  }
-  fs::rename(temporary, output);
+  if (auto written = trama::generator::write_whole_file(output.string(), source); !written)
+    throw Failure{written.error().message};
   return 0;
 }
 

@@ -2,12 +2,11 @@
 // written as one aggregate initialisation, so that the program parses nothing at start-up.
 //
 // usage: trama-config-gen <configuration.json> <output.cpp> <function name>
-#include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "cpp_emit.hpp"
+#include "generator_io.hpp"
 #include "trama/config.hpp"
 
 namespace {
@@ -57,19 +56,12 @@ int main(int argc, char** argv) {
     std::cerr << "usage: trama-config-gen <configuration.json> <output.cpp> <function name>\n";
     return 2;
   }
-  std::ifstream in(argv[1]);
-  if (!in) {
-    std::cerr << "cannot read " << argv[1] << "\n";
+  const auto j = trama::generator::read_json_file(argv[1]);
+  if (!j) {
+    std::cerr << j.error().message << "\n";
     return 1;
   }
-  nlohmann::json j;
-  try {
-    j = nlohmann::json::parse(in);
-  } catch (const std::exception& e) {
-    std::cerr << argv[1] << ": " << e.what() << "\n";
-    return 1;
-  }
-  auto config = trama::config_from_json(j);
+  auto config = trama::config_from_json(j.value());
   if (!config) {
     std::cerr << argv[1] << ": " << config.error().message << "\n";
     return 1;
@@ -85,7 +77,9 @@ int main(int argc, char** argv) {
   code << "trama::Config " << name << "() {\n  return trama::Config" << cpp(config.value())
        << ";\n}\n";
   if (!space.empty()) code << "\n}  // namespace " << space << "\n";
-  std::ofstream out(argv[2]);
-  out << code.str();
-  return out ? 0 : 1;
+  if (auto written = trama::generator::write_whole_file(argv[2], code.str()); !written) {
+    std::cerr << written.error().message << "\n";
+    return 1;
+  }
+  return 0;
 }
