@@ -21,9 +21,9 @@ class NamedPlugin final : public trama::Plugin {
 class FakeRuntime final : public trama::Runtime {
  public:
   explicit FakeRuntime(bool starts = true) : starts_(starts) {}
-  trama::Result<bool> init() override {
+  trama::Result<void> init() override {
     if (!starts_) return trama::Error{"no display"};
-    return true;
+    return {};
   }
   int run(trama::App&) override { return 0; }
   trama::Result<trama::Window*> create_window(trama::App&, const trama::WindowConfig&) override {

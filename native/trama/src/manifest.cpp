@@ -1,5 +1,7 @@
 #include "trama/manifest.hpp"
 
+#include "base_dirs.hpp"
+
 namespace trama {
 
 std::string command_permission_id(std::string_view prefix, std::string_view command) {
@@ -45,14 +47,9 @@ PermissionSet default_permission_set(std::string_view description,
 }
 
 std::string base_directory_list(std::string_view skip) {
-  static constexpr std::string_view variables[] = {
-      "$AUDIO",    "$CACHE",   "$CONFIG",    "$DATA",    "$LOCALDATA", "$DESKTOP",      "$DOCUMENT",
-      "$DOWNLOAD", "$EXE",     "$FONT",      "$HOME",    "$PICTURE",   "$PUBLIC",       "$RUNTIME",
-      "$TEMPLATE", "$VIDEO",   "$RESOURCE",  "$APP",     "$LOG",       "$TEMP",         "$APPCONFIG",
-      "$APPDATA",  "$APPLOCALDATA", "$APPCACHE", "$APPLOG",
-  };
   std::string list;
-  for (std::string_view variable : variables) {
+  for (const BaseDirectory& directory : base_directories()) {
+    const std::string_view variable = directory.variable;
     if (variable == skip) continue;
     if (!list.empty()) list += ", ";
     list += '`';

@@ -22,7 +22,7 @@ inline Result<nlohmann::json> read_json_file(const std::string& path) {
 
 // Writes the text whole or not at all, so that a failed run leaves no half-written source for
 // the next build to compile.
-inline Result<bool> write_whole_file(const std::string& path, const std::string& text) {
+inline Result<void> write_whole_file(const std::string& path, const std::string& text) {
   const std::string temporary = path + ".tmp";
   {
     std::ofstream out(temporary, std::ios::binary);
@@ -36,7 +36,7 @@ inline Result<bool> write_whole_file(const std::string& path, const std::string&
     std::remove(temporary.c_str());
     return Error{"cannot write " + path};
   }
-  return true;
+  return {};
 }
 
 }  // namespace trama::generator

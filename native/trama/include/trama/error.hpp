@@ -7,9 +7,18 @@
 
 namespace trama {
 
+// A failure as text, with the place in the source where it was made.
 struct Error {
+  Error(std::string text, std::source_location where = std::source_location::current())
+      : message(std::move(text)), at(where) {}
   std::string message;
+  std::source_location at;
 };
+
+// An error made here: `return fail("cannot read " + path);`.
+inline Error fail(std::string text, std::source_location at = std::source_location::current()) {
+  return Error(std::move(text), at);
+}
 
 // A value or an error, for operations that report failures as results.
 template <class T>
@@ -22,11 +31,28 @@ class Result {
   T& value() { return std::get<0>(v_); }
   const T& value() const { return std::get<0>(v_); }
   const Error& error() const { return std::get<1>(v_); }
-  // The value, or a fatal stop naming what was expected.
+  // The value, or a fatal stop at the caller's place naming what was expected; the error itself
+  // still knows where it was made (error().at).
   T expect(std::string_view what, std::source_location at = std::source_location::current()) &&;
 
  private:
   std::variant<T, Error> v_;
+};
+
+// Success, or an error: for operations whose only outcome is whether they worked.
+template <>
+class Result<void> {
+ public:
+  Result() = default;
+  Result(Error error) : error_(std::move(error)), failed_(true) {}
+  bool ok() const { return !failed_; }
+  explicit operator bool() const { return ok(); }
+  const Error& error() const { return error_; }
+  void expect(std::string_view what, std::source_location at = std::source_location::current()) &&;
+
+ private:
+  Error error_{std::string()};
+  bool failed_ = false;
 };
 
 // Thrown by fatal(): unwinds to the guard of the thread, which ends the process (main thread)
@@ -60,6 +86,10 @@ template <class T>
 T Result<T>::expect(std::string_view what, std::source_location at) && {
   if (!ok()) fatal(std::string(what) + ": " + error().message, at);
   return std::move(value());
+}
+
+inline void Result<void>::expect(std::string_view what, std::source_location at) && {
+  if (!ok()) fatal(std::string(what) + ": " + error().message, at);
 }
 
 }  // namespace trama

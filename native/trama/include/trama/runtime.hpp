@@ -24,7 +24,7 @@ class Runtime {
  public:
   virtual ~Runtime() = default;
   // Creates the event loop on the calling thread.
-  virtual Result<bool> init() = 0;
+  virtual Result<void> init() = 0;
   // Runs the loop until it ends; answers its exit code. Calls app.on_ready() once it runs.
   virtual int run(App& app) = 0;
   virtual Result<Window*> create_window(App& app, const WindowConfig& config) = 0;

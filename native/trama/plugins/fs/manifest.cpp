@@ -1,11 +1,13 @@
 // The file-system plugin's permission manifest: a command-permission pair for each of its
 // commands, the permissions that group commands, the scope permissions of the base directories,
 // the sets that pair a command permission with a scope permission, and the scope schema.
+#include <algorithm>
 #include <array>
-#include <cctype>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "base_dirs.hpp"
 #include "trama/manifests.hpp"
 
 namespace trama::manifests {
@@ -25,22 +27,22 @@ constexpr std::array<std::string_view, 25> kCommands = {
     "watch",          "write",          "write_file",
     "write_text_file"};
 
-// The base directories, by the word that names them in identifiers; each one's variable is a
-// dollar sign and the word in capitals.
-constexpr std::array<std::string_view, 24> kBaseDirectories = {
-    "appcache", "appconfig", "appdata", "applocaldata", "applog",   "audio",
-    "cache",    "config",    "data",    "desktop",      "document", "download",
-    "exe",      "font",      "home",    "localdata",    "log",      "picture",
-    "public",   "resource",  "runtime", "temp",         "template", "video"};
+// The base directories whose permissions the manifest holds, in byte order of their words:
+// every one but `$APP`, which stands for the application folders below.
+std::vector<const BaseDirectory*> scope_directories() {
+  std::vector<const BaseDirectory*> directories;
+  for (const BaseDirectory& directory : base_directories())
+    if (directory.variable != "$APP") directories.push_back(&directory);
+  std::sort(directories.begin(), directories.end(),
+            [](const BaseDirectory* a, const BaseDirectory* b) { return a->word < b->word; });
+  return directories;
+}
 
 // The application folders, in the order in which the app-wide scope permissions list them.
-constexpr std::array<std::string_view, 5> kAppFolders = {"$APPCONFIG", "$APPDATA",
-                                                         "$APPLOCALDATA", "$APPCACHE", "$APPLOG"};
-
-std::string variable_of(std::string_view word) {
-  std::string variable = "$";
-  for (char c : word) variable += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return variable;
+std::vector<std::string_view> app_folders() {
+  std::vector<std::string_view> folders;
+  for (int number : {13, 14, 15, 16, 17}) folders.push_back(base_directory(number)->variable);
+  return folders;
 }
 
 json path_entry(std::string pattern) {
@@ -152,7 +154,7 @@ void add_scope_permissions(PermissionManifest& manifest) {
   insert(manifest, std::move(scope));
 
   std::vector<std::string> plain, index, recursive;
-  for (std::string_view folder : kAppFolders) {
+  for (std::string_view folder : app_folders()) {
     const std::string variable(folder);
     plain.insert(plain.end(), {variable, variable + "/*"});
     index.push_back(variable);
@@ -171,9 +173,9 @@ void add_scope_permissions(PermissionManifest& manifest) {
                                     "application folders, including sub directories and files.",
                                     std::move(recursive)));
 
-  for (std::string_view word : kBaseDirectories) {
-    const std::string id = "scope-" + std::string(word);
-    const std::string variable = variable_of(word);
+  for (const BaseDirectory* directory : scope_directories()) {
+    const std::string id = "scope-" + std::string(directory->word);
+    const std::string variable(directory->variable);
     insert(manifest, scope_permission(id,
                                       "This scope permits access to all files and list content of "
                                       "top level directories in the `" +
@@ -239,8 +241,8 @@ void add_sets(PermissionManifest& manifest) {
                               {"write-all", scope + "-recursive"}));
   };
   add_directory("app", "application folders");
-  for (std::string_view word : kBaseDirectories)
-    add_directory(word, "`" + variable_of(word) + "` folder");
+  for (const BaseDirectory* directory : scope_directories())
+    add_directory(directory->word, "`" + std::string(directory->variable) + "` folder");
 
   insert(manifest, make_set("deny-default",
                             "This denies access, by default, to dangerous files and folders that "

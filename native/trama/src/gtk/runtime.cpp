@@ -57,12 +57,12 @@ class GtkWindowHandle final : public Window {
 
 class GtkRuntime final : public Runtime {
  public:
-  Result<bool> init() override {
+  Result<void> init() override {
     g_log_set_writer_func(log_writer, nullptr, nullptr);
     if (!gtk_init_check(nullptr, nullptr))
       return Error{"failed to initialise GTK: cannot open the display"};
     loop_ = g_main_loop_new(nullptr, FALSE);
-    return true;
+    return {};
   }
 
   int run(App& app) override {
