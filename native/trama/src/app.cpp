@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "trama/process.hpp"
+
 namespace trama {
 namespace {
 

@@ -19,9 +19,6 @@ struct Env {
   std::vector<std::string> args;
 };
 
-// The process's arguments as recorded by start().
-const std::vector<std::string>& process_args();
-
 class App {
  public:
   const AppContext& context() const { return context_; }
@@ -31,7 +28,7 @@ class App {
   std::vector<std::string> plugin_names() const;
   const InvokeHandler& invoke_handler() const { return handler_; }
   Runtime& runtime() { return *runtime_; }
-  Window* get_window(std::string_view label) { return runtime_->find_window(label); }
+  Window* get_window(std::string_view label) const { return runtime_->find_window(label); }
 
   // Runs the event loop; the process ends inside it with the loop's exit code.
   [[noreturn]] void run();
@@ -69,8 +66,8 @@ class Builder {
   std::vector<std::string> plugin_names() const;
   const InvokeHandler& handler() const { return handler_; }
 
-  // Builds the application on the calling thread, with the platform's window system.
-  Result<std::unique_ptr<App>> build(AppContext context);
+  // Builds the application on the calling thread, on the window system given
+  // (trama::make_gtk_runtime(), say).
   Result<std::unique_ptr<App>> build(AppContext context, std::unique_ptr<Runtime> runtime);
 
  private:
