@@ -1,0 +1,355 @@
+// trama's web process extension: the page's native entry for bridge calls.
+//
+// Every frame's global object gets a read-only `__TRAMA_NATIVE__.invoke(key, bridgeKey, argsText,
+// headersText, body, callback)`, on which trama's page initialisation script builds the invoke
+// entry. A call travels to the UI process as a user message carrying the calling frame's address;
+// a raw body goes along as a sealed memfd. A file reply arrives as an open descriptor whose bytes
+// are read straight into a typed array that the JavaScript engine allocated, so no file byte ever
+// passes through a message. Replies for a page that has since navigated are dropped.
+#include <fcntl.h>
+#include <gio/gunixfdlist.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <webkit2/webkit-web-extension.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "protocol.hpp"
+
+namespace {
+
+using namespace trama::bridge_protocol;
+
+constexpr const char* kPendingKey = "trama-pending-calls";
+
+// Cancels every call still waiting for its reply on this page and starts a new generation.
+GCancellable* renew_pending(WebKitWebPage* page) {
+  if (auto* old = static_cast<GCancellable*>(g_object_get_data(G_OBJECT(page), kPendingKey)))
+    g_cancellable_cancel(old);
+  GCancellable* fresh = g_cancellable_new();
+  g_object_set_data_full(G_OBJECT(page), kPendingKey, fresh, g_object_unref);
+  return fresh;
+}
+
+GCancellable* pending_of(WebKitWebPage* page) {
+  auto* pending = static_cast<GCancellable*>(g_object_get_data(G_OBJECT(page), kPendingKey));
+  return pending ? pending : renew_pending(page);
+}
+
+// What the native entry of one frame knows: its page and frame, weakly.
+struct Entry {
+  GWeakRef page;
+  GWeakRef frame;
+};
+
+void free_entry(gpointer data) {
+  auto* entry = static_cast<Entry*>(data);
+  g_weak_ref_clear(&entry->page);
+  g_weak_ref_clear(&entry->frame);
+  delete entry;
+}
+
+// One call waiting for its reply.
+struct Call {
+  JSCValue* callback;
+  GWeakRef page;
+};
+
+void free_call(Call* call) {
+  g_object_unref(call->callback);
+  g_weak_ref_clear(&call->page);
+  delete call;
+}
+
+std::string json_quote(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+          out += escaped;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+void answer(JSCValue* callback, ReplyKind kind, JSCValue* value) {
+  JSCValue* result =
+      jsc_value_function_call(callback, G_TYPE_INT, static_cast<int>(kind), JSC_TYPE_VALUE, value,
+                              G_TYPE_NONE);
+  if (result) g_object_unref(result);
+}
+
+void answer_text(JSCValue* callback, ReplyKind kind, const std::string& text) {
+  JSCValue* value = jsc_value_new_string(jsc_value_get_context(callback), text.c_str());
+  answer(callback, kind, value);
+  g_object_unref(value);
+}
+
+// A new Uint8Array of the engine's own of `size` bytes, or null with the reason.
+JSCValue* new_bytes(JSCContext* context, gsize size, std::string& error) {
+  JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size);
+  if (JSCException* exception = jsc_context_get_exception(context)) {
+    error = jsc_exception_get_message(exception);
+    jsc_context_clear_exception(context);
+    if (array) g_object_unref(array);
+    return nullptr;
+  }
+  if (!array) error = "out of memory";
+  return array;
+}
+
+guint8* bytes_of(JSCValue* array) {
+  gsize length = 0;
+  return static_cast<guint8*>(jsc_value_typed_array_get_data(array, &length));
+}
+
+// Reads the whole file behind `fd` into an ArrayBuffer of the engine's, or answers null with the
+// reason. The size is taken first, so the bytes land in one allocation; a file that changes size
+// meanwhile is still read to its end.
+JSCValue* read_file(JSCContext* context, int fd, std::string& error) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    error = std::strerror(errno);
+    return nullptr;
+  }
+  gsize expected = S_ISREG(info.st_mode) ? static_cast<gsize>(info.st_size) : 0;
+  JSCValue* array = new_bytes(context, expected, error);
+  if (!array) return nullptr;
+  guint8* data = bytes_of(array);
+  gsize got = 0;
+  while (got < expected) {
+    ssize_t n = pread(fd, data + got, expected - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::strerror(errno);
+      g_object_unref(array);
+      return nullptr;
+    }
+    if (n == 0) break;
+    got += static_cast<gsize>(n);
+  }
+  std::vector<guint8> tail;
+  for (;;) {
+    guint8 chunk[65536];
+    ssize_t n = pread(fd, chunk, sizeof chunk, static_cast<off_t>(got + tail.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::strerror(errno);
+      g_object_unref(array);
+      return nullptr;
+    }
+    if (n == 0) break;
+    tail.insert(tail.end(), chunk, chunk + n);
+  }
+  if (got != expected || !tail.empty()) {
+    JSCValue* exact = new_bytes(context, got + tail.size(), error);
+    if (!exact) {
+      g_object_unref(array);
+      return nullptr;
+    }
+    guint8* to = bytes_of(exact);
+    if (got) std::memcpy(to, data, got);
+    if (!tail.empty()) std::memcpy(to + got, tail.data(), tail.size());
+    g_object_unref(array);
+    array = exact;
+  }
+  JSCValue* buffer = jsc_value_typed_array_get_buffer(array);
+  g_object_unref(array);
+  return buffer;
+}
+
+void deliver_file(Call* call, WebKitUserMessage* reply) {
+  const char* path = "";
+  if (GVariant* params = webkit_user_message_get_parameters(reply);
+      params && g_variant_is_of_type(params, G_VARIANT_TYPE_STRING))
+    path = g_variant_get_string(params, nullptr);
+  auto fail = [&](const std::string& reason) {
+    answer_text(call->callback, kError,
+                json_quote(std::string("failed to read file as text at path: ") + path +
+                           " with error: " + reason));
+  };
+  GUnixFDList* fds = webkit_user_message_get_fd_list(reply);
+  GError* error = nullptr;
+  int fd = fds && g_unix_fd_list_get_length(fds) > 0 ? g_unix_fd_list_get(fds, 0, &error) : -1;
+  if (fd < 0) {
+    fail(error ? error->message : "no file descriptor in the reply");
+    if (error) g_error_free(error);
+    return;
+  }
+  std::string reason;
+  JSCValue* buffer = read_file(jsc_value_get_context(call->callback), fd, reason);
+  close(fd);
+  if (!buffer) return fail(reason);
+  answer(call->callback, kFile, buffer);
+  g_object_unref(buffer);
+}
+
+void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* call = static_cast<Call*>(data);
+  GError* error = nullptr;
+  WebKitUserMessage* reply =
+      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
+  if (!reply) {
+    // Cancelled because the page navigated, or the view is gone: nobody waits for it any more.
+    g_error_free(error);
+    free_call(call);
+    return;
+  }
+  const char* name = webkit_user_message_get_name(reply);
+  GVariant* params = webkit_user_message_get_parameters(reply);
+  const char* text = params && g_variant_is_of_type(params, G_VARIANT_TYPE_STRING)
+                         ? g_variant_get_string(params, nullptr)
+                         : "null";
+  if (g_strcmp0(name, kReplyFile) == 0)
+    deliver_file(call, reply);
+  else
+    answer_text(call->callback, g_strcmp0(name, kReplyJson) == 0 ? kJson : kError, text);
+  g_object_unref(reply);
+  free_call(call);
+}
+
+// A sealed memfd holding the bytes, or -1 with the reason.
+int sealed_body(const guint8* data, gsize size, std::string& error) {
+  int fd = memfd_create("trama-request-body", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return -1;
+  }
+  gsize done = 0;
+  while (done < size) {
+    ssize_t n = write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::strerror(errno);
+      close(fd);
+      return -1;
+    }
+    done += static_cast<gsize>(n);
+  }
+  if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+    error = std::strerror(errno);
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::string text_of(JSCValue* value) {
+  if (!value || jsc_value_is_undefined(value) || jsc_value_is_null(value)) return {};
+  char* text = jsc_value_to_string(value);
+  std::string out = text ? text : "";
+  g_free(text);
+  return out;
+}
+
+void throw_error(const char* message) {
+  if (JSCContext* context = jsc_context_get_current()) jsc_context_throw(context, message);
+}
+
+// __TRAMA_NATIVE__.invoke(key, bridgeKey, argsText, headersText, body, callback)
+void native_invoke(GPtrArray* args, gpointer data) {
+  auto* entry = static_cast<Entry*>(data);
+  if (args->len < 6) return throw_error("invoke needs six arguments");
+  auto arg = [&](guint i) { return static_cast<JSCValue*>(g_ptr_array_index(args, i)); };
+  JSCValue* callback = arg(5);
+  if (!jsc_value_is_function(callback)) return throw_error("the reply callback is no function");
+
+  JSCValue* body = arg(4);
+  const guint8* bytes = nullptr;
+  gsize size = 0;
+  bool has_body = false;
+  if (jsc_value_is_array_buffer(body)) {
+    bytes = static_cast<const guint8*>(jsc_value_array_buffer_get_data(body, &size));
+    has_body = true;
+  } else if (jsc_value_is_typed_array(body)) {
+    gsize length = 0;
+    bytes = static_cast<const guint8*>(jsc_value_typed_array_get_data(body, &length));
+    size = jsc_value_typed_array_get_size(body);
+    has_body = true;
+  } else if (!jsc_value_is_undefined(body) && !jsc_value_is_null(body)) {
+    return throw_error("the body must be an ArrayBuffer or a typed array");
+  }
+
+  auto* page = static_cast<WebKitWebPage*>(g_weak_ref_get(&entry->page));
+  auto* frame = static_cast<WebKitFrame*>(g_weak_ref_get(&entry->frame));
+  if (!page || !frame) {
+    if (page) g_object_unref(page);
+    if (frame) g_object_unref(frame);
+    return;  // the frame is going away; nobody could take the answer
+  }
+  const char* frame_uri = webkit_frame_get_uri(frame);
+  const bool main_frame = webkit_frame_is_main_frame(frame);
+
+  GUnixFDList* fds = nullptr;
+  int body_index = -1;
+  if (has_body) {
+    std::string reason;
+    int fd = sealed_body(bytes, size, reason);
+    if (fd < 0) {
+      g_object_unref(page);
+      g_object_unref(frame);
+      return throw_error(("the request body could not be passed on: " + reason).c_str());
+    }
+    fds = g_unix_fd_list_new();
+    body_index = g_unix_fd_list_append(fds, fd, nullptr);
+    close(fd);
+  }
+  std::string key = text_of(arg(0)), bridge_key = text_of(arg(1)), args_text = text_of(arg(2)),
+              headers = text_of(arg(3));
+  GVariant* params = g_variant_new(kInvokeType, key.c_str(), bridge_key.c_str(),
+                                   frame_uri ? frame_uri : "", main_frame, args_text.c_str(),
+                                   headers.empty() ? "{}" : headers.c_str(), body_index);
+  WebKitUserMessage* message = webkit_user_message_new_with_fd_list(kInvokeMessage, params, fds);
+  if (fds) g_object_unref(fds);
+
+  auto* call = new Call{JSC_VALUE(g_object_ref(callback)), {}};
+  g_weak_ref_init(&call->page, page);
+  webkit_web_page_send_message_to_view(page, message, pending_of(page), on_reply, call);
+  g_object_unref(page);
+  g_object_unref(frame);
+}
+
+void window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                           gpointer) {
+  // A new document in the main frame: what the previous one still waits for is dropped.
+  if (webkit_frame_is_main_frame(frame)) renew_pending(page);
+
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  JSCValue* global = jsc_context_get_global_object(context);
+  auto* entry = new Entry{};
+  g_weak_ref_init(&entry->page, page);
+  g_weak_ref_init(&entry->frame, frame);
+  JSCValue* function = jsc_value_new_function_variadic(
+      context, "invoke", G_CALLBACK(native_invoke), entry, free_entry, G_TYPE_NONE);
+  JSCValue* native = jsc_value_new_object(context, nullptr, nullptr);
+  const auto fixed = static_cast<JSCValuePropertyFlags>(0);
+  jsc_value_object_define_property_data(native, "invoke", fixed, function);
+  jsc_value_object_define_property_data(global, kNativeEntry, fixed, native);
+  g_object_unref(native);
+  g_object_unref(function);
+  g_object_unref(global);
+  g_object_unref(context);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
+    WebKitWebExtension*, GVariant*) {
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(window_object_cleared), nullptr);
+}
