@@ -1,60 +1,13 @@
 #include "lib.hpp"
 
-#include <pthread.h>
-#include <unistd.h>
-
-#include <cstring>
-#include <optional>
-
 #include "context/context.hpp"
+#include "context/thread.hpp"
 #include "states/states.hpp"
 #include "trama/app.hpp"
+#include "trama/gtk.hpp"
 #include "trama/plugins.hpp"
 
 namespace varneler_lib {
-namespace {
-
-constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
-// The kernel keeps at most 15 bytes of a thread's name.
-constexpr const char* kContextThreadName = "gen-app-context";
-
-struct ContextJob {
-  trama::AppContext (*build)();
-  std::optional<trama::AppContext> context;
-};
-
-void* build_context_thread(void* arg) {
-  pthread_setname_np(pthread_self(), kContextThreadName);
-  trama::set_thread_name("create-generated-app-context");
-  auto* job = static_cast<ContextJob*>(arg);
-  try {
-    job->context.emplace(job->build());
-  } catch (const trama::FatalStop&) {
-    // The report has been written; the joining thread ends the process.
-  }
-  return nullptr;
-}
-
-}  // namespace
-
-trama::AppContext build_context_on_own_thread(trama::AppContext (*build)()) {
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, kContextStackSize);
-  ContextJob job{build, std::nullopt};
-  pthread_t thread;
-  int error = pthread_create(&thread, &attributes, build_context_thread, &job);
-  pthread_attr_destroy(&attributes);
-  if (error != 0)
-    trama::fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
-  pthread_join(thread, nullptr);
-  if (!job.context) {
-    static constexpr char line[] = "the generated application context failed during its creation\n";
-    [[maybe_unused]] auto written = ::write(STDERR_FILENO, line, sizeof line - 1);
-    trama::exit_process(101);
-  }
-  return std::move(*job.context);
-}
 
 void run() {
   trama::Builder builder;
@@ -67,7 +20,7 @@ void run() {
 
   trama::AppContext context = build_context_on_own_thread(build_app_context);
 
-  auto app = builder.build(std::move(context))
+  auto app = builder.build(std::move(context), trama::make_gtk_runtime())
                  .expect("error while running trama application");
   app.release()->run();
 }

@@ -1,4 +1,4 @@
 #include "lib.hpp"
-#include "trama/error.hpp"
+#include "trama/process.hpp"
 
 int main(int argc, char** argv) { trama::start(argc, argv, varneler_lib::run); }

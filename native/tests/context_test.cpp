@@ -5,7 +5,7 @@
 #include <pthread.h>
 
 #include "context/context.hpp"
-#include "lib.hpp"
+#include "context/thread.hpp"
 #include "states/states.hpp"
 #include "trama/state.hpp"
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "trama/app.hpp"
 #include "trama/plugins.hpp"
 
@@ -18,20 +20,35 @@ class NamedPlugin final : public trama::Plugin {
   int tag;
 };
 
+class FakeWindow final : public trama::Window {
+ public:
+  FakeWindow(std::string label, std::string url) : Window(std::move(label)), url(std::move(url)) {}
+  void show() override {}
+  void close() override {}
+  std::string url;
+};
+
+// A window system without windows on screen: the label "broken" cannot be created, and
+// destroy() stands for the user closing a window.
 class FakeRuntime final : public trama::Runtime {
  public:
   explicit FakeRuntime(bool starts = true) : starts_(starts) {}
-  trama::Result<void> init() override {
-    if (!starts_) return trama::Error{"no display"};
-    return {};
-  }
-  int run(trama::App&) override { return 0; }
-  trama::Result<trama::Window*> create_window(trama::App&, const trama::WindowConfig&) override {
-    return trama::Error{"not here"};
-  }
-  trama::Window* find_window(std::string_view) override { return nullptr; }
+  void destroy(std::string_view label) { window_closed(label); }
+  std::optional<int> quit_code;
 
  private:
+  trama::Result<void> init_impl() override {
+    if (!starts_) return trama::fail("no display");
+    return {};
+  }
+  int run_impl(trama::App&) override { return 0; }
+  trama::Result<std::unique_ptr<trama::Window>> create_window_impl(
+      trama::App&, const trama::WindowConfig& config, const std::string& url) override {
+    if (config.label == "broken") return trama::fail("not here");
+    return std::unique_ptr<trama::Window>(std::make_unique<FakeWindow>(config.label, url));
+  }
+  void quit_impl(int code) override { quit_code = code; }
+
   bool starts_;
 };
 
@@ -127,9 +144,63 @@ TEST(Builder, BuildFailsWhenTheEventLoopCannotStart) {
 TEST(Builder, AWindowThatCannotBeCreatedIsFatal) {
   trama::AppContext context;
   context.configuration.app.windows.push_back(trama::WindowConfig{});
+  context.configuration.app.windows.back().label = "broken";
   auto app = Builder().build(std::move(context), std::make_unique<FakeRuntime>());
   ASSERT_TRUE(app.ok());
   EXPECT_EQ(fatal_message_of([&] { app.value()->on_ready(); }), "Failed to setup app: not here");
+}
+
+trama::WindowConfig window(std::string label, std::string url = "index.html") {
+  trama::WindowConfig config;
+  config.label = std::move(label);
+  config.url = std::move(url);
+  return config;
+}
+
+TEST(Runtime, OneWindowPerLabelAndPageNamesOnTheFrameworksOrigin) {
+  auto app = Builder().build(trama::AppContext{}, std::make_unique<FakeRuntime>()).expect("app");
+  trama::Runtime& runtime = app->runtime();
+  struct Case {
+    const char* label;
+    const char* url;
+    const char* address;
+  };
+  const Case cases[] = {
+      {"main", "index.html", "trama://localhost/index.html"},
+      {"nested", "docs/guide.html", "trama://localhost/docs/guide.html"},
+      {"remote", "https://example.org/a?b", "https://example.org/a?b"},
+      {"other", "trama://localhost/about", "trama://localhost/about"},
+  };
+  for (const Case& c : cases) {
+    auto created = runtime.create_window(*app, window(c.label, c.url));
+    ASSERT_TRUE(created) << created.error().message;
+    EXPECT_EQ(static_cast<FakeWindow*>(created.value())->url, c.address);
+    EXPECT_EQ(app->get_window(c.label), created.value());
+  }
+  auto again = runtime.create_window(*app, window("main", "other.html"));
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().message, "a window labeled 'main' already exists");
+  EXPECT_EQ(static_cast<FakeWindow*>(app->get_window("main"))->url, "trama://localhost/index.html");
+  EXPECT_EQ(app->get_window("absent"), nullptr);
+}
+
+TEST(Runtime, TheLoopEndsWithZeroWhenTheLastWindowHasClosed) {
+  auto owned = std::make_unique<FakeRuntime>();
+  FakeRuntime& runtime = *owned;
+  auto app = Builder().build(trama::AppContext{}, std::move(owned)).expect("app");
+  ASSERT_TRUE(runtime.create_window(*app, window("main")));
+  ASSERT_TRUE(runtime.create_window(*app, window("second")));
+
+  runtime.destroy("second");
+  EXPECT_FALSE(runtime.quit_code.has_value());
+  EXPECT_EQ(app->get_window("second"), nullptr);
+  EXPECT_EQ(runtime.windows().size(), 1u);
+
+  runtime.destroy("main");
+  EXPECT_EQ(runtime.quit_code, 0);
+  EXPECT_TRUE(runtime.windows().empty());
+  // The label is free again.
+  EXPECT_TRUE(runtime.create_window(*app, window("main")));
 }
 
 TEST(SemVer, ParsesAndRefuses) {

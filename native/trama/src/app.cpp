@@ -8,6 +8,8 @@
 
 #include "core/core_plugins.hpp"
 
+#include "trama/process.hpp"
+
 namespace trama {
 namespace {
 
@@ -106,7 +108,7 @@ Plugin* App::find_plugin(std::string_view name) const {
   return nullptr;
 }
 
-Window* App::get_window(std::string_view label) {
+Window* App::get_window(std::string_view label) const {
   Window* window = runtime_->webview_window(label);
   if (!window) return nullptr;
   for (const std::string& webview : window->webview_labels())

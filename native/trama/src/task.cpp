@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "trama/error.hpp"
+#include "trama/process.hpp"
 
 namespace trama {
 namespace {

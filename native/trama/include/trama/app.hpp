@@ -24,9 +24,6 @@ struct Env {
   std::vector<std::string> args;
 };
 
-// The process's arguments as recorded by start().
-const std::vector<std::string>& process_args();
-
 class App {
  public:
   const AppContext& context() const { return context_; }
@@ -41,7 +38,7 @@ class App {
   Desktop& desktop() { return runtime_->desktop(); }
   // The window labelled so: the window that shows the webview of that label, provided every
   // webview in it bears the window's own label; null otherwise.
-  Window* get_window(std::string_view label);
+  Window* get_window(std::string_view label) const;
 
   // The key that every page's bridge set-up carries: 32 hexadecimal digits, made at random
   // when the application was built.
@@ -102,8 +99,8 @@ class Builder {
   std::vector<std::string> plugin_names() const;
   const InvokeHandler& handler() const { return handler_; }
 
-  // Builds the application on the calling thread, with the platform's window system.
-  Result<std::unique_ptr<App>> build(AppContext context);
+  // Builds the application on the calling thread, on the window system given
+  // (trama::make_gtk_runtime(), say).
   Result<std::unique_ptr<App>> build(AppContext context, std::unique_ptr<Runtime> runtime);
 
  private:

@@ -2,6 +2,7 @@
 // The one error type of the framework and the fatal stop of the process.
 #include <source_location>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -61,10 +62,6 @@ struct FatalStop {
   std::string message;
 };
 
-// The name under which the calling thread appears in fatal reports.
-void set_thread_name(std::string name);
-const std::string& thread_name();
-
 // Writes "fatal error in thread '<name>' at <file>:<line>:" and the message to standard error,
 // then throws FatalStop.
 [[noreturn]] void fatal(std::string message,
@@ -74,13 +71,6 @@ const std::string& thread_name();
 // for failures inside callbacks of the window system, where nothing may unwind.
 [[noreturn]] void fatal_exit(std::string message,
                              std::source_location at = std::source_location::current());
-
-// Runs the program's main function under the guard, recording the arguments: a FatalStop that reaches it ends the
-// process with exit code 101. Otherwise the process ends with 0.
-[[noreturn]] void start(int argc, char** argv, void (*body)());
-
-// Ends the process with the code, flushing standard streams but running no destructor.
-[[noreturn]] void exit_process(int code);
 
 template <class T>
 T Result<T>::expect(std::string_view what, std::source_location at) && {

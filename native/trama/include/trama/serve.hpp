@@ -9,6 +9,8 @@
 
 namespace trama {
 
+// The framework's own scheme and origin, from which the pages of the asset store are served.
+inline constexpr std::string_view kScheme = "trama";
 inline constexpr std::string_view kOrigin = "trama://localhost";
 
 struct AssetResponse {

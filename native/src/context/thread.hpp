@@ -1,0 +1,10 @@
+#pragma once
+#include "trama/context.hpp"
+
+namespace varneler_lib {
+
+// Runs the builder on a thread of its own with an 8 MiB stack and waits for it at once. When the
+// builder stops fatally, writes a line saying so and ends the process with exit code 101.
+trama::AppContext build_context_on_own_thread(trama::AppContext (*build)());
+
+}  // namespace varneler_lib

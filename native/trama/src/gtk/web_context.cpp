@@ -1,0 +1,50 @@
+#include "web_context.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "automation.hpp"
+#include "trama/app.hpp"
+#include "trama/serve.hpp"
+
+namespace trama::gtk {
+
+WebContext::WebContext(App& app) : app_(app) {
+  const std::string base = std::string(g_get_user_data_dir()) + "/" +
+                           app.context().configuration.identifier + "/webview";
+  auto data = adopt(webkit_website_data_manager_new(
+      "base-data-directory", (base + "/data").c_str(), "base-cache-directory",
+      (base + "/cache").c_str(), nullptr));
+  context_ = adopt(webkit_web_context_new_with_website_data_manager(data.get()));
+
+  if (automation_requested()) allow_automation(context_.get(), app);
+
+  const std::string scheme(kScheme);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  webkit_web_context_register_uri_scheme(
+      context_.get(), scheme.c_str(),
+      [](WebKitURISchemeRequest* request, gpointer self) {
+        static_cast<const WebContext*>(self)->serve(request);
+      },
+      this, nullptr);
+}
+
+void WebContext::serve(WebKitURISchemeRequest* request) const {
+  AssetResponse answer =
+      serve_asset(app_.context().asset_store.get(), webkit_uri_scheme_request_get_uri(request));
+  auto* body = new std::vector<std::uint8_t>(std::move(answer.body));
+  GBytesPtr bytes(g_bytes_new_with_free_func(
+      body->data(), body->size(),
+      [](gpointer b) { delete static_cast<std::vector<std::uint8_t>*>(b); }, body));
+  auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+  auto response = adopt(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response.get(), answer.mime_type.c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+}  // namespace trama::gtk
