@@ -108,7 +108,8 @@ TEST(StateStore, HoldsOneValuePerTypeAndRefusesASecond) {
 TEST(Builder, DefaultHandlerTakesNoCommand) {
   Builder b;
   for (const char* name : {"close_splashscreen", "", "plugin:fs|read_text_file"}) {
-    trama::Invoke call{name, nlohmann::json::object(), nullptr, {}, {}};
+    trama::Invoke call;
+    call.command = call.key = name;
     EXPECT_FALSE(b.handler()(call)) << name;
   }
 }

@@ -1,6 +1,7 @@
 #include "trama/acl.hpp"
 
 #include <algorithm>
+#include <mutex>
 
 namespace trama {
 
@@ -36,6 +37,38 @@ std::optional<std::vector<CommandGrant>> AccessAuthority::admitting_entries(
   }
   if (admitting.empty()) return std::nullopt;
   return admitting;
+}
+
+struct AccessAuthority::ScopeCaches {
+  // Keyed by the command scopes' keys.
+  std::mutex command_lock;
+  std::map<std::pair<std::uint64_t, std::type_index>, std::shared_ptr<const void>> command;
+  // Keyed by plugin name, under a lock of its own.
+  std::mutex global_lock;
+  std::map<std::pair<std::string, std::type_index>, std::shared_ptr<const void>> global;
+};
+
+std::shared_ptr<AccessAuthority::ScopeCaches> AccessAuthority::make_scope_caches() {
+  return std::make_shared<ScopeCaches>();
+}
+
+std::shared_ptr<const void> AccessAuthority::cached(
+    bool command, std::string plugin, std::uint64_t key, std::type_index type,
+    const std::function<std::shared_ptr<const void>(const ScopeEntries&)>& make) const {
+  static const ScopeEntries none;
+  const auto lookup = [&](auto& cache, auto cache_key, const auto& scopes, const auto& scope_key) {
+    if (auto it = cache.find(cache_key); it != cache.end()) return it->second;
+    const auto found = scopes.find(scope_key);
+    auto value = make(found == scopes.end() ? none : found->second);
+    cache.emplace(std::move(cache_key), value);
+    return value;
+  };
+  if (command) {
+    std::lock_guard lock(caches_->command_lock);
+    return lookup(caches_->command, std::pair{key, type}, command_scopes_, key);
+  }
+  std::lock_guard lock(caches_->global_lock);
+  return lookup(caches_->global, std::pair{plugin, type}, global_scopes_, plugin);
 }
 
 AccessAuthority new_access_authority(ManifestMap manifests, CommandGrants allowed,

@@ -1,8 +1,39 @@
 #include "trama/runtime.hpp"
 
+#include <stdexcept>
+
 #include "trama/serve.hpp"
 
 namespace trama {
+namespace {
+
+class NoDesktop final : public Desktop {
+ public:
+  void save_dialog(SaveDialogOptions, std::function<void(std::optional<std::string>)>) override {
+    unavailable();
+  }
+  void open_dialog(OpenDialogOptions,
+                   std::function<void(std::optional<std::vector<std::string>>)>) override {
+    unavailable();
+  }
+  void message_dialog(MessageDialogOptions, std::function<void(bool)>) override { unavailable(); }
+  Result<void> open_uri(const std::string&) override {
+    return fail("this window system cannot open addresses");
+  }
+  void post(std::function<void()>) override { unavailable(); }
+
+ private:
+  [[noreturn]] static void unavailable() {
+    throw std::runtime_error("this window system offers no dialogs");
+  }
+};
+
+}  // namespace
+
+Desktop& Runtime::desktop_impl() {
+  static NoDesktop none;
+  return none;
+}
 
 std::string page_address(std::string_view url) {
   if (url.find("://") != std::string_view::npos) return std::string(url);

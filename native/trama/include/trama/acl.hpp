@@ -3,11 +3,14 @@
 // from the program's access configuration and the permission manifests, the scopes that go with
 // them, and the manifests themselves.
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 #include "trama/glob.hpp"
@@ -85,7 +88,30 @@ class AccessAuthority {
                                                              std::string_view webview,
                                                              const CallOrigin& origin) const;
 
+  // The framework's scope caches: the form T in which a plugin reads the scope entries of its
+  // global scope, or of one command scope, made once by make() and kept for the rest of the
+  // run. An unknown plugin or key stands for empty entries. Thread-safe.
+  template <class T, class Make>
+  std::shared_ptr<const T> global_scope(std::string_view plugin, Make make) const {
+    return std::static_pointer_cast<const T>(cached(false, std::string(plugin), 0, typeid(T),
+        [&](const ScopeEntries& entries) -> std::shared_ptr<const void> {
+          return std::make_shared<const T>(make(entries));
+        }));
+  }
+  template <class T, class Make>
+  std::shared_ptr<const T> command_scope(std::uint64_t key, Make make) const {
+    return std::static_pointer_cast<const T>(cached(true, {}, key, typeid(T),
+        [&](const ScopeEntries& entries) -> std::shared_ptr<const void> {
+          return std::make_shared<const T>(make(entries));
+        }));
+  }
+
  private:
+  struct ScopeCaches;
+  std::shared_ptr<const void> cached(
+      bool command, std::string plugin, std::uint64_t key, std::type_index type,
+      const std::function<std::shared_ptr<const void>(const ScopeEntries&)>& make) const;
+
   friend AccessAuthority new_access_authority(ManifestMap, CommandGrants, CommandGrants,
                                               CommandScopes, GlobalScopes);
   ManifestMap manifests_;
@@ -93,6 +119,8 @@ class AccessAuthority {
   CommandGrants denied_;
   CommandScopes command_scopes_;
   GlobalScopes global_scopes_;
+  std::shared_ptr<ScopeCaches> caches_ = make_scope_caches();
+  static std::shared_ptr<ScopeCaches> make_scope_caches();
 };
 
 AccessAuthority new_access_authority(ManifestMap manifests, CommandGrants allowed,

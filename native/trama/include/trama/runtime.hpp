@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "trama/config.hpp"
+#include "trama/desktop.hpp"
 #include "trama/error.hpp"
 
 namespace trama {
@@ -24,9 +25,13 @@ class Window {
   virtual void show() = 0;
   // Queued to the event loop.
   virtual void close() = 0;
+  // The labels of the webviews that the window shows.
+  std::vector<std::string> webview_labels() const { return webview_labels_impl(); }
 
  protected:
   explicit Window(std::string label) : label_(std::move(label)) {}
+  // By default the window's one webview, which bears the window's own label.
+  virtual std::vector<std::string> webview_labels_impl() const { return {label()}; }
 
  private:
   std::string label_;
@@ -51,6 +56,12 @@ class Runtime {
   Window* find_window(std::string_view label) const;
   // The open windows, by label.
   std::vector<Window*> windows() const;
+  // The window that shows the webview of that label, or null.
+  Window* webview_window(std::string_view webview_label) const {
+    return webview_window_impl(webview_label);
+  }
+  // Dialogs, the desktop's default handlers and the main thread.
+  Desktop& desktop() { return desktop_impl(); }
 
  protected:
   // The backend reports that the window of that label is gone; after the last one the loop
@@ -65,6 +76,13 @@ class Runtime {
                                                              const std::string& url) = 0;
   // Ends the loop that run_impl runs, which then answers `code`.
   virtual void quit_impl(int code) = 0;
+  // By default the window of that label: each window shows one webview bearing its own label.
+  virtual Window* webview_window_impl(std::string_view webview_label) const {
+    return find_window(webview_label);
+  }
+  // By default a desktop without dialogs: every dialog throws (the call is answered with the
+  // exception's text) and every address is refused with an error.
+  virtual Desktop& desktop_impl();
 
  private:
   std::map<std::string, std::unique_ptr<Window>, std::less<>> open_;

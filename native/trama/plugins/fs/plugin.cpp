@@ -1,11 +1,313 @@
+// The file-system plugin: reading and writing the files of the file-system scope.
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "command_args.hpp"
+#include "trama/app.hpp"
+#include "trama/percent.hpp"
 #include "trama/plugins.hpp"
+#include "trama/task.hpp"
 
 namespace trama::plugins {
 namespace {
 
+std::string system_error_text(int error) { return std::generic_category().message(error); }
+
+Error open_error(const std::string& path, int error) {
+  return fail("failed to open file at path: " + path + " with error: " + system_error_text(error));
+}
+Error read_error(const std::string& path, int error) {
+  return fail("failed to read file as text at path: " + path +
+              " with error: " + system_error_text(error));
+}
+Error write_error(const std::string& path, int error) {
+  return fail("failed to write bytes to file at path: " + path +
+              " with error: " + system_error_text(error));
+}
+Error forbidden(const std::string& path) { return fail("forbidden path: " + path); }
+
+bool valid_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xe ? 3 : (b >> 3) == 0x1e ? 4 : 0;
+    if (len == 0 || i + len > text.size()) return false;
+    char32_t cp = len == 1 ? b : len == 2 ? b & 0x1f : len == 3 ? b & 0x0f : b & 0x07;
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto c = static_cast<unsigned char>(text[i + k]);
+      if ((c >> 6) != 0x2) return false;
+      cp = (cp << 6) | (c & 0x3f);
+    }
+    static constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
+    i += len;
+  }
+  return true;
+}
+
+// A text that parses as an address with a scheme longer than one character is a file address
+// or refused; anything else is a path (so "C:/x" is a path).
+Result<std::string> file_path_of(std::string_view text) {
+  std::size_t n = 0;
+  const auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (!text.empty() && alpha(text[0])) {
+    n = 1;
+    while (n < text.size() && (alpha(text[n]) || (text[n] >= '0' && text[n] <= '9') ||
+                               text[n] == '+' || text[n] == '-' || text[n] == '.'))
+      ++n;
+  }
+  if (n < 2 || n >= text.size() || text[n] != ':') return std::string(text);
+
+  std::string scheme(text.substr(0, n));
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (scheme != "file") return fail("URL is not a valid path");
+  std::string_view rest = text.substr(n + 1);
+  if (const auto cut = rest.find_first_of("?#"); cut != std::string_view::npos)
+    rest = rest.substr(0, cut);
+  if (rest.starts_with("//")) {
+    rest.remove_prefix(2);
+    const auto slash = rest.find('/');
+    const std::string_view host = rest.substr(0, slash);
+    if (!host.empty() && host != "localhost") return fail("URL is not a valid path");
+    rest = slash == std::string_view::npos ? std::string_view("/") : rest.substr(slash);
+  }
+  if (!rest.starts_with('/')) return fail("URL is not a valid path");
+  std::string path = percent_decode(rest);
+  if (path.find('\0') != std::string::npos) return fail("URL is not a valid path");
+  return path;
+}
+
+Result<std::string> checked_path(std::string_view text, std::optional<int> base_dir, const App& app) {
+  auto path = file_path_of(text);
+  if (!path) return path.error();
+  if (has_parent_component(path.value()))
+    return fail("Unsafe PathBuf: cannot traverse directory, rewrite the path without the use of `../`");
+  if (base_dir && !path.value().starts_with('/')) {
+    auto base = base_directory_path(*base_dir, app.directories(), app.context().configuration.identifier);
+    if (!base) return fail("unknown path");
+    return path.value().empty() ? *base : *base + "/" + path.value();
+  }
+  return path;
+}
+
+// Whether the descriptor names a path of the scope.
+bool descriptor_allowed(int fd, const Invoke& invoke, std::string_view below = {}) {
+  auto named = descriptor_path(fd);
+  if (!named) return false;
+  std::string path = *named;
+  if (!below.empty()) path = (path == "/" ? "" : path) + "/" + std::string(below);
+  return invoke.app->fs_scope().allows(path, invoke.admitting);
+}
+
+Result<UniqueFd> read_text_file(const Invoke& invoke) {
+  auto text = string_arg(invoke, "path");
+  if (!text) return text.error();
+  std::optional<int> base_dir;
+  if (const auto& options = arg_value(invoke, "options"); options.is_object())
+    if (auto b = options.find("baseDir"); b != options.end() && b->is_number_integer())
+      base_dir = b->get<int>();
+  auto path = checked_path(text.value(), base_dir, *invoke.app);
+  if (!path) return path.error();
+  const std::string canonical = canonical_path(path.value());
+  if (!invoke.app->fs_scope().allows(canonical, invoke.admitting)) return forbidden(path.value());
+
+  UniqueFd fd(::open(canonical.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd) return open_error(path.value(), errno);
+  // What was opened, not what was checked: a path swapped for a link in between is refused.
+  if (!descriptor_allowed(fd.get(), invoke)) return forbidden(path.value());
+  struct stat st{};
+  if (::fstat(fd.get(), &st) != 0) return read_error(path.value(), errno);
+  if (S_ISDIR(st.st_mode)) return read_error(path.value(), EISDIR);
+  return fd;
+}
+
+struct WriteOptions {
+  bool append = false;
+  bool create = true;
+  bool create_new = false;
+  std::optional<mode_t> mode;
+  std::optional<int> base_dir;
+};
+
+// The options as the page sent them as JSON; the defaults when the text is no such object.
+WriteOptions write_options(const Invoke& invoke) {
+  WriteOptions defaults;
+  auto header = invoke.headers.find("options");
+  if (header == invoke.headers.end()) return defaults;
+  const auto json = nlohmann::json::parse(header->second, nullptr, false);
+  if (!json.is_object()) return defaults;
+  WriteOptions options;
+  for (const auto& [name, value] : json.items()) {
+    if (value.is_null()) continue;
+    if (name == "append" || name == "create" || name == "createNew") {
+      if (!value.is_boolean()) return defaults;
+      (name == "append" ? options.append : name == "create" ? options.create : options.create_new) =
+          value.get<bool>();
+    } else if (name == "mode") {
+      if (!value.is_number_unsigned()) return defaults;
+      options.mode = static_cast<mode_t>(value.get<std::uint32_t>() & 07777);
+    } else if (name == "baseDir") {
+      if (!value.is_number_integer()) return defaults;
+      options.base_dir = value.get<int>();
+    }
+  }
+  return options;
+}
+
+Result<void> write_all(int fd, const std::vector<std::uint8_t>& bytes, const std::string& path) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return write_error(path, errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+std::string temporary_name(std::string_view name) {
+  unsigned char bytes[6];
+  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
+    for (unsigned char& b : bytes) b = static_cast<unsigned char>(std::rand());
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string out = "." + std::string(name) + ".";
+  for (unsigned char b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 0xf];
+  }
+  return out + ".tmp";
+}
+
+// Replaces the file's contents as a whole: the bytes go to a new file in the same folder, which
+// takes the place of the old one only once every byte is written and flushed.
+Result<void> replace_file(int dir, const std::string& name, const std::optional<struct stat>& old,
+                          const WriteOptions& options, const std::vector<std::uint8_t>& bytes,
+                          const std::string& path) {
+  const std::string temporary = temporary_name(name);
+  const mode_t mode = old ? (old->st_mode & 07777) : options.mode.value_or(0666);
+  UniqueFd fd(::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+  if (!fd) return open_error(path, errno);
+  const auto abandon = [&](Error error) {
+    ::unlinkat(dir, temporary.c_str(), 0);
+    return error;
+  };
+  if (auto written = write_all(fd.get(), bytes, path); !written) return abandon(written.error());
+  // The mode given at creation passed through the umask; an existing file keeps its own bits.
+  if (old && ::fchmod(fd.get(), old->st_mode & 07777) != 0) return abandon(write_error(path, errno));
+  if (::fsync(fd.get()) != 0) return abandon(write_error(path, errno));
+  if (::close(fd.release()) != 0) return abandon(write_error(path, errno));
+  if (::renameat(dir, temporary.c_str(), dir, name.c_str()) != 0)
+    return abandon(write_error(path, errno));
+  ::fsync(dir);  // the new name on disk too; the data is safe either way
+  return {};
+}
+
+Result<void> write_text_file(const Invoke& invoke) {
+  std::vector<std::uint8_t> listed;
+  if (!invoke.body) {
+    if (!invoke.args.is_array()) return fail("unexpected invoke body");
+    for (const auto& b : invoke.args) {
+      if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255) return fail("unexpected invoke body");
+      listed.push_back(static_cast<std::uint8_t>(b.get<std::uint64_t>()));
+    }
+  }
+  const std::vector<std::uint8_t>& bytes = invoke.body ? *invoke.body : listed;
+  auto header = invoke.headers.find("path");
+  if (header == invoke.headers.end()) return fail("missing file path");
+  const std::string text = percent_decode(header->second);
+  if (!valid_utf8(text)) return fail("path is not a valid UTF-8");
+  const WriteOptions options = write_options(invoke);
+  auto checked = checked_path(text, options.base_dir, *invoke.app);
+  if (!checked) return checked.error();
+  const std::string& path = checked.value();
+  const std::string canonical = canonical_path(path);
+  FsScope& scope = invoke.app->fs_scope();
+  if (!scope.allows(canonical, invoke.admitting)) return forbidden(path);
+
+  const auto slash = canonical.rfind('/');
+  const std::string folder = slash == 0 ? "/" : canonical.substr(0, slash);
+  const std::string name = canonical.substr(slash + 1);
+  if (name.empty()) return open_error(path, EISDIR);
+  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+  if (!dir) return open_error(path, errno);
+  // Judge the folder that was opened, not the one that was checked.
+  if (!descriptor_allowed(dir.get(), invoke, name)) return forbidden(path);
+
+  std::optional<struct stat> old;
+  if (struct stat st{}; ::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+    old = st;
+  else if (errno != ENOENT)
+    return open_error(path, errno);
+  if (old && S_ISLNK(old->st_mode)) return forbidden(path);  // swapped in after the check
+  if (old && S_ISDIR(old->st_mode)) return open_error(path, EISDIR);
+
+  const bool in_place = options.append || options.create_new || (old && !S_ISREG(old->st_mode));
+  if (!in_place) {
+    if (!old && !options.create) return open_error(path, ENOENT);
+    if (old && ::faccessat(dir.get(), name.c_str(), W_OK, AT_EACCESS) != 0)
+      return open_error(path, errno);
+    return replace_file(dir.get(), name, old, options, bytes, path);
+  }
+  int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW;
+  if (options.create_new)
+    flags |= O_CREAT | O_EXCL;
+  else if (options.create)
+    flags |= O_CREAT;
+  flags |= options.append ? O_APPEND : O_TRUNC;
+  UniqueFd fd(::openat(dir.get(), name.c_str(), flags, options.mode.value_or(0666)));
+  if (!fd) return open_error(path, errno);
+  if (!descriptor_allowed(fd.get(), invoke)) return forbidden(path);
+  if (auto written = write_all(fd.get(), bytes, path); !written) return written;
+  if (::close(fd.release()) != 0) return write_error(path, errno);
+  return {};
+}
+
+// Runs the command on a worker thread; it answers there, also when it throws.
+template <class Command>
+void on_worker(Invoke& invoke, Command command) {
+  spawn_blocking([call = std::move(invoke), command] {
+    try {
+      command(call);
+    } catch (const std::exception& e) {
+      call.reject(e.what());
+    }
+  });
+}
+
 class FsPlugin final : public Plugin {
  public:
   FsPlugin() : Plugin("fs") {}
+
+  bool invoke(Invoke& invoke) override {
+    if (invoke.command == "read_text_file") {
+      on_worker(invoke, [](const Invoke& call) {
+        auto fd = read_text_file(call);
+        if (fd)
+          call.resolve_file(std::move(fd.value()));
+        else
+          call.reject(fd.error().message);
+      });
+      return true;
+    }
+    if (invoke.command == "write_text_file") {
+      on_worker(invoke, [](const Invoke& call) {
+        auto written = write_text_file(call);
+        if (written)
+          call.resolve(nullptr);
+        else
+          call.reject(written.error().message);
+      });
+      return true;
+    }
+    return false;
+  }
 };
 
 }  // namespace

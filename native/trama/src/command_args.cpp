@@ -1,0 +1,50 @@
+#include "command_args.hpp"
+
+namespace trama {
+
+Error invalid_arg(const Invoke& invoke, std::string_view name, std::string_view why) {
+  return fail("invalid args `" + std::string(name) + "` for command `" + invoke.command +
+              "`: " + std::string(why));
+}
+
+const nlohmann::json& arg_value(const Invoke& invoke, std::string_view name) {
+  static const nlohmann::json none;
+  if (!invoke.args.is_object()) return none;
+  auto it = invoke.args.find(name);
+  return it == invoke.args.end() ? none : *it;
+}
+
+Result<std::string> string_arg(const Invoke& invoke, std::string_view name) {
+  const nlohmann::json& value = arg_value(invoke, name);
+  if (value.is_null()) return invalid_arg(invoke, name, "missing required key");
+  if (!value.is_string()) return invalid_arg(invoke, name, "expected a text");
+  return value.get<std::string>();
+}
+
+Result<std::optional<std::string>> optional_string_arg(const Invoke& invoke, std::string_view name) {
+  const nlohmann::json& value = arg_value(invoke, name);
+  if (value.is_null()) return std::optional<std::string>();
+  if (!value.is_string()) return invalid_arg(invoke, name, "expected a text");
+  return std::optional<std::string>(value.get<std::string>());
+}
+
+Result<std::vector<std::string>> strings_arg(const Invoke& invoke, std::string_view name) {
+  const nlohmann::json& value = arg_value(invoke, name);
+  if (value.is_null()) return invalid_arg(invoke, name, "missing required key");
+  if (!value.is_array()) return invalid_arg(invoke, name, "expected a list of texts");
+  std::vector<std::string> out;
+  for (const auto& item : value) {
+    if (!item.is_string()) return invalid_arg(invoke, name, "expected a list of texts");
+    out.push_back(item.get<std::string>());
+  }
+  return out;
+}
+
+Result<std::int64_t> integer_arg(const Invoke& invoke, std::string_view name) {
+  const nlohmann::json& value = arg_value(invoke, name);
+  if (value.is_null()) return invalid_arg(invoke, name, "missing required key");
+  if (!value.is_number_integer()) return invalid_arg(invoke, name, "expected a whole number");
+  return value.get<std::int64_t>();
+}
+
+}  // namespace trama

@@ -1,0 +1,24 @@
+#pragma once
+// Reading a command's JSON arguments, with error texts that name the argument and the command.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "trama/error.hpp"
+#include "trama/invoke.hpp"
+
+namespace trama {
+
+// "invalid args `<name>` for command `<command>`: <why>"
+Error invalid_arg(const Invoke& invoke, std::string_view name, std::string_view why);
+
+// The argument's JSON value, or null when it is missing (or the arguments are no object).
+const nlohmann::json& arg_value(const Invoke& invoke, std::string_view name);
+
+Result<std::string> string_arg(const Invoke& invoke, std::string_view name);
+Result<std::optional<std::string>> optional_string_arg(const Invoke& invoke, std::string_view name);
+Result<std::vector<std::string>> strings_arg(const Invoke& invoke, std::string_view name);
+Result<std::int64_t> integer_arg(const Invoke& invoke, std::string_view name);
+
+}  // namespace trama

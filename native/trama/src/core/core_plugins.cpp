@@ -1,0 +1,152 @@
+#include "core/core_plugins.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "command_args.hpp"
+#include "trama/app.hpp"
+#include "trama/paths.hpp"
+
+namespace trama {
+namespace {
+
+// A plugin whose commands are functions answering a JSON value or an error text.
+class TablePlugin : public Plugin {
+ public:
+  using Command = std::function<Result<nlohmann::json>(Invoke&)>;
+  TablePlugin(std::string name, std::map<std::string, Command, std::less<>> commands)
+      : Plugin(std::move(name)), commands_(std::move(commands)) {}
+
+  bool invoke(Invoke& invoke) override {
+    auto it = commands_.find(invoke.command);
+    if (it == commands_.end()) return false;
+    auto answer = it->second(invoke);
+    if (answer)
+      invoke.resolve(std::move(answer.value()));
+    else
+      invoke.reject(answer.error().message);
+    return true;
+  }
+
+ private:
+  std::map<std::string, Command, std::less<>> commands_;
+};
+
+std::string current_dir() {
+  std::unique_ptr<char, decltype(&std::free)> here(::getcwd(nullptr, 0), &std::free);
+  return here ? std::string(here.get()) : std::string("/");
+}
+
+// The last component and what stands before it, after trailing separators are dropped.
+std::pair<std::string, std::string> split_last(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  if (slash == 0) return {"/", path.substr(1)};
+  return {path.substr(0, slash), path.substr(slash + 1)};
+}
+
+std::unique_ptr<Plugin> path_plugin() {
+  std::map<std::string, TablePlugin::Command, std::less<>> commands;
+  commands["resolve_directory"] = [](Invoke& invoke) -> Result<nlohmann::json> {
+    auto directory = integer_arg(invoke, "directory");
+    if (!directory) return directory.error();
+    if (directory.value() < 1 || directory.value() > 23)
+      return invalid_arg(invoke, "directory", "no base directory has the number " +
+                                                  std::to_string(directory.value()));
+    auto path = optional_string_arg(invoke, "path");
+    if (!path) return path.error();
+    const App& app = *invoke.app;
+    auto base = base_directory_path(static_cast<int>(directory.value()), app.directories(),
+                                    app.context().configuration.identifier);
+    if (!base) return fail("unknown path");
+    return nlohmann::json(append_path_parts(*base, path.value().value_or("")));
+  };
+  commands["resolve"] = [](Invoke& invoke) -> Result<nlohmann::json> {
+    auto paths = strings_arg(invoke, "paths");
+    if (!paths) return paths.error();
+    std::string out = current_dir();
+    for (const std::string& p : paths.value()) {
+      if (p.empty()) continue;
+      out = p.starts_with('/') ? p : out + "/" + p;
+    }
+    return nlohmann::json(normalize_path(out));
+  };
+  commands["normalize"] = [](Invoke& invoke) -> Result<nlohmann::json> {
+    auto path = string_arg(invoke, "path");
+    if (!path) return path.error();
+    return nlohmann::json(normalize_path(path.value()));
+  };
+  commands["join"] = [](Invoke& invoke) -> Result<nlohmann::json> {
+    auto paths = strings_arg(invoke, "paths");
+    if (!paths) return paths.error();
+    std::string joined;
+    for (const std::string& p : paths.value()) {
+      if (p.empty()) continue;
+      if (!joined.empty()) joined += '/';
+      joined += p;
+    }
+    return nlohmann::json(normalize_path(joined));
+  };
+  commands["dirname"] = [](Invoke& invoke) -> Result<nlohmann::json> {
+    auto path = string_arg(invoke, "path");
+    if (!path) return path.error();
+    if (path.value().empty()) return fail("the path is empty");
+    return nlohmann::json(split_last(path.value()).first);
+  };
+  commands["basename"] = [](Invoke& invoke) -> Result<nlohmann::json> {
+    auto path = string_arg(invoke, "path");
+    if (!path) return path.error();
+    auto ext = optional_string_arg(invoke, "ext");
+    if (!ext) return ext.error();
+    std::string name = split_last(path.value()).second;
+    if (name == "/") name.clear();
+    if (const auto& e = ext.value(); e && !e->empty() && name.size() > e->size() && name.ends_with(*e))
+      name.resize(name.size() - e->size());
+    return nlohmann::json(name);
+  };
+  commands["extname"] = [](Invoke& invoke) -> Result<nlohmann::json> {
+    auto path = string_arg(invoke, "path");
+    if (!path) return path.error();
+    const std::string name = split_last(path.value()).second;
+    const auto dot = name.rfind('.');
+    // A leading dot starts a hidden name, not an extension.
+    if (dot == std::string::npos || dot == 0) return nlohmann::json("");
+    return nlohmann::json(name.substr(dot));
+  };
+  commands["is_absolute"] = [](Invoke& invoke) -> Result<nlohmann::json> {
+    auto path = string_arg(invoke, "path");
+    if (!path) return path.error();
+    return nlohmann::json(path.value().starts_with('/'));
+  };
+  return std::make_unique<TablePlugin>("path", std::move(commands));
+}
+
+std::unique_ptr<Plugin> app_plugin() {
+  std::map<std::string, TablePlugin::Command, std::less<>> commands;
+  commands["name"] = [](Invoke& invoke) -> Result<nlohmann::json> {
+    return nlohmann::json(invoke.app->context().package.name);
+  };
+  commands["version"] = [](Invoke& invoke) -> Result<nlohmann::json> {
+    return nlohmann::json(invoke.app->context().package.version.to_string());
+  };
+  commands["trama_version"] = [](Invoke&) -> Result<nlohmann::json> {
+    return nlohmann::json(std::string(kTramaVersion));
+  };
+  return std::make_unique<TablePlugin>("app", std::move(commands));
+}
+
+}  // namespace
+
+std::unique_ptr<Plugin> core_plugin(std::string_view name) {
+  if (name == "path") return path_plugin();
+  if (name == "app") return app_plugin();
+  return std::make_unique<TablePlugin>(std::string(name),
+                                       std::map<std::string, TablePlugin::Command, std::less<>>{});
+}
+
+}  // namespace trama

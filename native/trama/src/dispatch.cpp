@@ -1,0 +1,84 @@
+#include "trama/dispatch.hpp"
+
+#include <unistd.h>
+
+#include <exception>
+
+#include "trama/app.hpp"
+#include "trama/serve.hpp"
+
+namespace trama {
+namespace {
+
+bool own_origin(std::string_view url) {
+  if (!url.starts_with(kOrigin)) return false;
+  const std::string_view rest = url.substr(kOrigin.size());
+  return rest.empty() || rest.front() == '/';
+}
+
+void report_wrong_key(std::string_view expected, std::string_view received) {
+  const std::string line = "trama: dropped a page call with a wrong bridge key (expected \"" +
+                           std::string(expected) + "\", received \"" + std::string(received) +
+                           "\")\n";
+  [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+// Runs a command; one that throws is answered with the exception's text.
+template <class Run>
+bool guarded(const Invoke& invoke, Run&& run) {
+  try {
+    return run();
+  } catch (const FatalStop&) {
+    throw;
+  } catch (const std::exception& e) {
+    invoke.reject(e.what());
+  } catch (...) {
+    invoke.reject("the command failed with an unknown exception");
+  }
+  return true;
+}
+
+}  // namespace
+
+CallOrigin page_origin(std::string_view frame_url, std::string_view webview_url) {
+  if (own_origin(frame_url) && own_origin(webview_url)) return CallOrigin{Origin::Kind::local, {}};
+  return CallOrigin{Origin::Kind::remote, std::string(frame_url)};
+}
+
+void dispatch_page_call(App& app, PageCall call) {
+  Invoke& invoke = call.invoke;
+  if (call.bridge_key != app.bridge_key()) {
+    report_wrong_key(app.bridge_key(), call.bridge_key);
+    invoke.discard();
+    return;
+  }
+  invoke.app = &app;
+
+  const CallOrigin origin = page_origin(call.frame_url, call.webview_url);
+  const std::string window = invoke.window ? invoke.window->label() : std::string();
+  App::Admission admission = app.admit(invoke.key, window, invoke.webview_label, origin);
+
+  const bool plugin_command = invoke.key.starts_with("plugin:");
+  if ((plugin_command || admission.app_manifest) && invoke.key != kChannelFetchKey &&
+      !admission.entries) {
+    invoke.reject("Command " + invoke.key + " not allowed by ACL");
+    return;
+  }
+  if (admission.entries) invoke.admitting = std::move(*admission.entries);
+
+  if (plugin_command) {
+    const std::string_view rest = std::string_view(invoke.key).substr(7);
+    const auto bar = rest.find('|');
+    const std::string_view name = rest.substr(0, bar);
+    invoke.command = bar == std::string_view::npos ? std::string() : std::string(rest.substr(bar + 1));
+    Plugin* plugin = app.find_plugin(name);
+    const bool taken = guarded(invoke, [&] { return plugin && plugin->invoke(invoke); });
+    if (!taken) invoke.reject("Command " + invoke.command + " not found");
+    return;
+  }
+  invoke.command = invoke.key;
+  const bool taken = guarded(invoke, [&] { return app.invoke_handler()(invoke); });
+  if (!taken) invoke.reject("Command " + invoke.command + " not found");
+}
+
+}  // namespace trama

@@ -1,0 +1,150 @@
+#include "trama/fs_scope.hpp"
+
+#include <climits>
+#include <cstdlib>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace trama {
+namespace {
+
+constexpr GlobOptions kPathGlob{.path = true, .ascii_case_fold = false};
+
+// A folder's name as a pattern that matches it literally.
+std::string escape_glob(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '*' || c == '?' || c == '[')
+      out += std::string("[") + c + "]";
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::optional<std::string> real_path(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                       &std::free);
+  if (!resolved) return std::nullopt;
+  return std::string(resolved.get());
+}
+
+std::string absolute(std::string_view path) {
+  if (path.starts_with('/')) return std::string(path);
+  std::string cwd = "/";
+  if (std::unique_ptr<char, decltype(&std::free)> here(::getcwd(nullptr, 0), &std::free); here)
+    cwd = here.get();
+  return cwd + "/" + std::string(path);
+}
+
+// A base folder as its patterns see it: canonical when it exists.
+std::string canonical_folder(const std::string& folder) {
+  if (auto real = real_path(folder)) return *real;
+  return normalize_path(absolute(folder));
+}
+
+std::optional<Glob> compile_entry(const ScopeValue& value, const DirectoryEnv& env,
+                                  std::string_view identifier) {
+  const ScopeValue* text = &value;
+  if (value.is_object()) {
+    auto path = value.find("path");
+    if (path == value.end()) return std::nullopt;
+    text = &*path;
+  }
+  if (!text->is_string()) return std::nullopt;
+  const std::string& pattern = text->get_ref<const std::string&>();
+  std::string compiled;
+  if (pattern.starts_with('$')) {
+    const auto end = pattern.find('/');
+    const std::string variable = pattern.substr(0, end);
+    auto folder = base_directory_path(variable, env, identifier);
+    if (!folder) return std::nullopt;
+    std::string base = canonical_folder(*folder);
+    compiled = escape_glob(base);
+    if (end != std::string::npos) {
+      if (!compiled.ends_with('/')) compiled += '/';
+      compiled += pattern.substr(end + 1);
+    }
+  } else {
+    compiled = pattern;
+  }
+  auto glob = Glob::compile(compiled, kPathGlob);
+  if (!glob) return std::nullopt;
+  return std::move(glob.value());
+}
+
+bool any_matches(const std::vector<Glob>& patterns, std::string_view path) {
+  return std::any_of(patterns.begin(), patterns.end(),
+                     [&](const Glob& g) { return g.matches(path); });
+}
+
+}  // namespace
+
+FsPatterns compile_fs_patterns(const ScopeEntries& entries, const DirectoryEnv& env,
+                               std::string_view identifier) {
+  FsPatterns patterns;
+  for (const ScopeValue& value : entries.allow)
+    if (auto glob = compile_entry(value, env, identifier)) patterns.allow.push_back(std::move(*glob));
+  for (const ScopeValue& value : entries.deny)
+    if (auto glob = compile_entry(value, env, identifier)) patterns.deny.push_back(std::move(*glob));
+  return patterns;
+}
+
+FsScope::FsScope(const AccessAuthority& authority, DirectoryEnv env, std::string identifier)
+    : authority_(authority), env_(std::move(env)), identifier_(std::move(identifier)) {
+  // The webview keeps its data (cookies, storage, caches) in this folder.
+  for (const char* pattern : {"$APPLOCALDATA/webview", "$APPLOCALDATA/webview/**"})
+    if (auto glob = compile_entry(pattern, env_, identifier_)) excluded_.push_back(std::move(*glob));
+}
+
+bool FsScope::allows(std::string_view canonical, std::span<const CommandGrant> admitting) const {
+  if (any_matches(excluded_, canonical)) return false;
+  {
+    std::lock_guard lock(lock_);
+    if (admitted_.find(canonical) != admitted_.end()) return true;
+  }
+  const auto make = [&](const ScopeEntries& entries) {
+    return compile_fs_patterns(entries, env_, identifier_);
+  };
+  std::vector<std::shared_ptr<const FsPatterns>> scopes{
+      authority_.global_scope<FsPatterns>("fs", make)};
+  for (const CommandGrant& grant : admitting)
+    if (grant.scope_key) scopes.push_back(authority_.command_scope<FsPatterns>(*grant.scope_key, make));
+  bool allowed = false;
+  for (const auto& scope : scopes) {
+    if (any_matches(scope->deny, canonical)) return false;
+    allowed = allowed || any_matches(scope->allow, canonical);
+  }
+  return allowed;
+}
+
+void FsScope::admit_file(std::string canonical) {
+  std::lock_guard lock(lock_);
+  admitted_.insert(std::move(canonical));
+}
+
+std::string canonical_path(std::string_view path) {
+  const std::string full = absolute(path);
+  if (auto real = real_path(full)) return *real;
+  std::string lexical = normalize_path(full);
+  const auto slash = lexical.rfind('/');
+  if (slash == std::string::npos || lexical == "/") return lexical;
+  const std::string folder = slash == 0 ? "/" : lexical.substr(0, slash);
+  if (auto real = real_path(folder))
+    return (*real == "/" ? std::string() : *real) + "/" + lexical.substr(slash + 1);
+  return lexical;
+}
+
+std::optional<std::string> descriptor_path(int fd) {
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  std::string target(PATH_MAX, '\0');
+  const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
+  target.resize(static_cast<std::size_t>(n));
+  if (!target.starts_with('/')) return std::nullopt;  // a pipe, a socket, an anonymous file
+  return target;
+}
+
+}  // namespace trama

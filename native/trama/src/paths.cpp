@@ -1,0 +1,197 @@
+#include "trama/paths.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include "base_dirs.hpp"
+
+namespace trama {
+namespace {
+
+// An XDG variable counts only when it holds an absolute path.
+std::optional<std::string> absolute_variable(const DirectoryEnv& env, std::string_view name) {
+  auto value = env.variable ? env.variable(name) : std::nullopt;
+  if (!value || value->empty() || value->front() != '/') return std::nullopt;
+  return value;
+}
+
+std::optional<std::string> home(const DirectoryEnv& env) { return absolute_variable(env, "HOME"); }
+
+std::optional<std::string> xdg_or_home(const DirectoryEnv& env, std::string_view name,
+                                       std::string_view below_home) {
+  if (auto value = absolute_variable(env, name)) return value;
+  if (auto h = home(env)) return *h + "/" + std::string(below_home);
+  return std::nullopt;
+}
+
+// A user directory ("XDG_MUSIC_DIR") from user-dirs.dirs, where lines read
+// XDG_MUSIC_DIR="$HOME/Music" or XDG_MUSIC_DIR="/abs/path".
+std::optional<std::string> user_dir(const DirectoryEnv& env, std::string_view key) {
+  auto config = xdg_or_home(env, "XDG_CONFIG_HOME", ".config");
+  auto h = home(env);
+  if (!config) return std::nullopt;
+  std::ifstream in(*config + "/user-dirs.dirs");
+  std::string line;
+  std::optional<std::string> found;
+  while (std::getline(in, line)) {
+    std::string_view l = line;
+    while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
+    if (!l.starts_with(key) || l.substr(key.size()).substr(0, 2) != "=\"") continue;
+    l.remove_prefix(key.size() + 2);
+    const auto close = l.find('"');
+    if (close == std::string_view::npos) continue;
+    l = l.substr(0, close);
+    std::string value;
+    if (l.starts_with("$HOME")) {
+      if (!h) continue;
+      value = *h + std::string(l.substr(5));
+    } else if (l.starts_with("/")) {
+      value = l;
+    } else {
+      continue;
+    }
+    while (value.size() > 1 && value.back() == '/') value.pop_back();
+    found = value;
+  }
+  return found;
+}
+
+std::optional<std::string> app_folder(std::optional<std::string> base, std::string_view identifier) {
+  if (!base || identifier.empty()) return std::nullopt;
+  return *base + "/" + std::string(identifier);
+}
+
+}  // namespace
+
+DirectoryEnv DirectoryEnv::of_process() {
+  DirectoryEnv env;
+  env.variable = [](std::string_view name) -> std::optional<std::string> {
+    if (const char* value = std::getenv(std::string(name).c_str())) return std::string(value);
+    if (name == "HOME") {
+      std::vector<char> buffer(16384);
+      passwd entry{};
+      passwd* result = nullptr;
+      if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result &&
+          result->pw_dir)
+        return std::string(result->pw_dir);
+    }
+    return std::nullopt;
+  };
+  std::vector<char> exe(4096);
+  const ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size());
+  if (n > 0 && static_cast<std::size_t>(n) < exe.size()) {
+    std::string path(exe.data(), static_cast<std::size_t>(n));
+    const auto slash = path.rfind('/');
+    if (slash != std::string::npos) env.executable_dir = slash == 0 ? "/" : path.substr(0, slash);
+  }
+  return env;
+}
+
+std::optional<std::string> base_directory_path(int number, const DirectoryEnv& env,
+                                               std::string_view identifier) {
+  switch (number) {
+    case 1: return user_dir(env, "XDG_MUSIC_DIR");
+    case 2: return xdg_or_home(env, "XDG_CACHE_HOME", ".cache");
+    case 3: return xdg_or_home(env, "XDG_CONFIG_HOME", ".config");
+    case 4:
+    case 5: return xdg_or_home(env, "XDG_DATA_HOME", ".local/share");
+    case 6: return user_dir(env, "XDG_DOCUMENTS_DIR");
+    case 7: return user_dir(env, "XDG_DOWNLOAD_DIR");
+    case 8: return user_dir(env, "XDG_PICTURES_DIR");
+    case 9: return user_dir(env, "XDG_PUBLICSHARE_DIR");
+    case 10: return user_dir(env, "XDG_VIDEOS_DIR");
+    case 11: return env.executable_dir;
+    case 12: {
+      auto tmp = absolute_variable(env, "TMPDIR");
+      return tmp ? tmp : std::optional<std::string>("/tmp");
+    }
+    case 13: return app_folder(base_directory_path(3, env, identifier), identifier);
+    case 14: return app_folder(base_directory_path(4, env, identifier), identifier);
+    case 15: return app_folder(base_directory_path(5, env, identifier), identifier);
+    case 16: return app_folder(base_directory_path(2, env, identifier), identifier);
+    case 17: {
+      auto folder = app_folder(base_directory_path(5, env, identifier), identifier);
+      return folder ? std::optional<std::string>(*folder + "/logs") : std::nullopt;
+    }
+    case 18: {
+      if (auto desktop = user_dir(env, "XDG_DESKTOP_DIR")) return desktop;
+      auto h = home(env);
+      return h ? std::optional<std::string>(*h + "/Desktop") : std::nullopt;
+    }
+    case 19: return xdg_or_home(env, "XDG_BIN_HOME", ".local/bin");
+    case 20: {
+      auto data = base_directory_path(4, env, identifier);
+      return data ? std::optional<std::string>(*data + "/fonts") : std::nullopt;
+    }
+    case 21: return home(env);
+    case 22: return absolute_variable(env, "XDG_RUNTIME_DIR");
+    case 23: return user_dir(env, "XDG_TEMPLATES_DIR");
+    default: return std::nullopt;
+  }
+}
+
+std::optional<std::string> base_directory_path(std::string_view variable, const DirectoryEnv& env,
+                                               std::string_view identifier) {
+  for (const BaseDirectory& dir : base_directories())
+    if (dir.variable == variable) return base_directory_path(dir.number, env, identifier);
+  return std::nullopt;
+}
+
+std::vector<std::string_view> path_components(std::string_view path) {
+  std::vector<std::string_view> parts;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    const auto slash = path.find('/', i);
+    const auto end = slash == std::string_view::npos ? path.size() : slash;
+    if (end > i) parts.push_back(path.substr(i, end - i));
+    i = end + 1;
+  }
+  return parts;
+}
+
+std::string append_path_parts(std::string base, std::string_view relative) {
+  const auto append = [&](std::string_view part) {
+    if (base.empty() || base.back() != '/') base += '/';
+    base += part;
+  };
+  if (relative.starts_with('/')) append("_root_");
+  for (std::string_view part : path_components(relative)) {
+    if (part == ".") continue;
+    append(part == ".." ? std::string_view("_up_") : part);
+  }
+  return base;
+}
+
+std::string normalize_path(std::string_view path) {
+  const bool absolute = path.starts_with('/');
+  std::vector<std::string_view> kept;
+  for (std::string_view part : path_components(path)) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!kept.empty() && kept.back() != "..") {
+        kept.pop_back();
+        continue;
+      }
+      if (absolute) continue;  // nothing above the root
+    }
+    kept.push_back(part);
+  }
+  std::string out = absolute ? "/" : "";
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (i) out += '/';
+    out += kept[i];
+  }
+  return out.empty() ? "." : out;
+}
+
+bool has_parent_component(std::string_view path) {
+  for (std::string_view part : path_components(path))
+    if (part == "..") return true;
+  return false;
+}
+
+}  // namespace trama
