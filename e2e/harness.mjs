@@ -3,7 +3,7 @@
 // Each session gets a folder of its own: a hard link (or copy) of the test build of the program,
 // its "assets" data folder and a private XDG data folder, so that tests share nothing.
 import { spawn, execFileSync } from 'node:child_process'
-import { copyFileSync, linkSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import { copyFileSync, linkSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { dirname, join, resolve } from 'node:path'
@@ -81,6 +81,10 @@ export function programFolder(data = {}) {
     copyFileSync(PROGRAM, binary)
     execFileSync('chmod', ['+x', binary])
   }
+  // trama's web process extension is loaded from its folder beside the executable.
+  mkdirSync(join(dir, 'web-extensions'))
+  for (const name of readdirSync(join(BUILD, 'web-extensions')))
+    copyFileSync(join(BUILD, 'web-extensions', name), join(dir, 'web-extensions', name))
   mkdirSync(join(dir, 'assets'))
   for (const [name, text] of Object.entries(data)) writeFileSync(join(dir, 'assets', name), text)
   mkdirSync(join(dir, 'xdg-data'))

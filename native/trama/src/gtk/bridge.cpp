@@ -15,9 +15,15 @@
 #include <utility>
 
 #include "extension/protocol.hpp"
+#include "trama/app.hpp"
 #include "trama/dispatch.hpp"
+#include "trama/plugin.hpp"
 
 namespace trama::gtk {
+
+// trama's page initialisation script, a function expression taking the bridge key.
+std::string_view page_init_script();
+
 namespace {
 
 using namespace trama::bridge_protocol;
@@ -101,6 +107,7 @@ Responder responder_for(WebKitWebView* view, WebKitUserMessage* message, Desktop
   auto pending = std::make_shared<PendingReply>(message, view);
   return [pending, &desktop](Reply reply) {
     if (pending->answered.exchange(true)) return;
+    if (g_main_context_is_owner(g_main_context_default())) return send_reply(pending, std::move(reply));
     auto shared = std::make_shared<Reply>(std::move(reply));
     desktop.post([pending, shared] { send_reply(pending, std::move(*shared)); });
   };
@@ -180,7 +187,7 @@ gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpoint
     if (invoke.args.is_discarded()) unreadable = "the arguments are no valid JSON";
   }
 
-  invoke.responder = responder_for(view, message, bridge->app->runtime().desktop());
+  invoke.set_responder(responder_for(view, message, bridge->app->desktop()));
   // A call that cannot be read is refused, but only for a page that knows the run's key: the
   // dispatch drops every other call unanswered.
   if (unreadable && call.bridge_key == bridge->app->bridge_key()) {
@@ -192,6 +199,19 @@ gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpoint
 }
 
 }  // namespace
+
+void add_page_scripts(App& app, WebKitUserContentManager* content) {
+  auto add = [&](const std::string& source) {
+    WebKitUserScript* script = webkit_user_script_new(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+        nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  };
+  add(std::string(page_init_script()) + "(" + nlohmann::json(app.bridge_key()).dump() + ");\n");
+  for (const auto& plugin : app.plugins())
+    if (auto script = plugin->page_script()) add(std::string(*script));
+}
 
 void attach_bridge(App& app, WebKitWebView* view, Window* window, std::string webview_label) {
   auto* bridge = new ViewBridge{&app, window, std::move(webview_label)};

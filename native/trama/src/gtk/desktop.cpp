@@ -114,8 +114,8 @@ class GtkDesktop final : public Desktop {
     const GtkMessageType type = options.kind == MessageKind::error     ? GTK_MESSAGE_ERROR
                                 : options.kind == MessageKind::warning ? GTK_MESSAGE_WARNING
                                                                        : GTK_MESSAGE_INFO;
-    const GtkButtonsType buttons = options.buttons == MessageButtons::ok_cancel ? GTK_BUTTONS_OK_CANCEL
-                                   : options.buttons == MessageButtons::yes_no  ? GTK_BUTTONS_YES_NO
+    const GtkButtonsType buttons = options.buttons == MessageDialogOptions::Buttons::ok_cancel ? GTK_BUTTONS_OK_CANCEL
+                                   : options.buttons == MessageDialogOptions::Buttons::yes_no  ? GTK_BUTTONS_YES_NO
                                                                                 : GTK_BUTTONS_OK;
     GtkWindow* parent = parent_of(options.parent);
     GtkWidget* dialog = gtk_message_dialog_new(

@@ -8,6 +8,7 @@
 
 #include "trama/app.hpp"
 #include "trama/gtk.hpp"
+#include "desktop.hpp"
 #include "window.hpp"
 
 namespace trama::gtk {
@@ -55,14 +56,25 @@ void GtkRuntime::quit_impl(int code) {
   g_main_loop_quit(loop_.get());
 }
 
-WebContext& GtkRuntime::web_context(App& app) {
-  if (!web_context_) web_context_ = std::make_unique<WebContext>(app);
-  return *web_context_;
+Result<WebContext*> GtkRuntime::web_context(App& app) {
+  if (!web_context_) {
+    auto created = WebContext::create(app);
+    if (!created) return created.error();
+    web_context_ = std::move(created.value());
+  }
+  return web_context_.get();
+}
+
+Desktop& GtkRuntime::desktop_impl() {
+  if (!desktop_) desktop_ = make_desktop();
+  return *desktop_;
 }
 
 Result<std::unique_ptr<Window>> GtkRuntime::create_window_impl(App& app, const WindowConfig& config,
                                                                const std::string& url) {
-  auto created = create_gtk_window(app, config, url, web_context(app).get(),
+  auto context = web_context(app);
+  if (!context) return context.error();
+  auto created = create_gtk_window(app, config, url, context.value()->get(),
                                    [this](const std::string& label) { window_closed(label); });
   if (!created) return created.error();
   return std::unique_ptr<Window>(std::move(created.value()));

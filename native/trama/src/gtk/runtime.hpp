@@ -18,13 +18,15 @@ class GtkRuntime final : public Runtime {
   Result<std::unique_ptr<Window>> create_window_impl(App& app, const WindowConfig& config,
                                                      const std::string& url) override;
   void quit_impl(int code) override;
+  Desktop& desktop_impl() override;
 
   // Made with the first window.
-  WebContext& web_context(App& app);
+  Result<WebContext*> web_context(App& app);
 
   App* app_ = nullptr;
   GMainLoopPtr loop_;
   std::unique_ptr<WebContext> web_context_;
+  std::unique_ptr<Desktop> desktop_;
   int exit_code_ = 0;
 };
 

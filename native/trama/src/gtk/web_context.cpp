@@ -5,12 +5,35 @@
 #include <vector>
 
 #include "automation.hpp"
+#include "bridge.hpp"
 #include "trama/app.hpp"
 #include "trama/serve.hpp"
 
 namespace trama::gtk {
 
-WebContext::WebContext(App& app) : app_(app) {
+namespace {
+
+// The folder of the running executable.
+std::string executable_folder() {
+  GCharPtr exe(g_file_read_link("/proc/self/exe", nullptr));
+  if (!exe) return ".";
+  GCharPtr folder(g_path_get_dirname(exe.get()));
+  return folder.get();
+}
+
+}  // namespace
+
+Result<std::unique_ptr<WebContext>> WebContext::create(App& app) {
+  const std::string folder = executable_folder() + "/" + std::string(kExtensionFolder);
+  const std::string module = folder + "/" + std::string(kExtensionModule);
+  if (!g_file_test(module.c_str(), G_FILE_TEST_IS_REGULAR))
+    return fail("the web process extension " + std::string(kExtensionModule) +
+                " is missing from the folder " + folder);
+  return std::make_unique<WebContext>(app, folder);
+}
+
+WebContext::WebContext(App& app, const std::string& extension_folder)
+    : app_(app), extension_folder_(extension_folder) {
   const std::string base = std::string(g_get_user_data_dir()) + "/" +
                            app.context().configuration.identifier + "/webview";
   auto data = adopt(webkit_website_data_manager_new(
@@ -19,6 +42,15 @@ WebContext::WebContext(App& app) : app_(app) {
   context_ = adopt(webkit_web_context_new_with_website_data_manager(data.get()));
 
   if (automation_requested()) allow_automation(context_.get(), app);
+
+  // The page's bridge: trama's extension, loaded into every web process.
+  webkit_web_context_add_path_to_sandbox(context_.get(), extension_folder_.c_str(), TRUE);
+  g_signal_connect(context_.get(), "initialize-web-extensions",
+                   G_CALLBACK(+[](WebKitWebContext* context, gpointer self) {
+                     webkit_web_context_set_web_extensions_directory(
+                         context, static_cast<WebContext*>(self)->extension_folder_.c_str());
+                   }),
+                   this);
 
   const std::string scheme(kScheme);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());

@@ -4,7 +4,11 @@
 // store.
 #include <webkit2/webkit2.h>
 
+#include <memory>
+#include <string>
+
 #include "gobject.hpp"
+#include "trama/error.hpp"
 
 namespace trama {
 class App;
@@ -14,7 +18,9 @@ namespace trama::gtk {
 
 class WebContext {
  public:
-  explicit WebContext(App& app);
+  // Fails when trama's web process extension is not in its folder beside the executable.
+  static Result<std::unique_ptr<WebContext>> create(App& app);
+  explicit WebContext(App& app, const std::string& extension_folder);
   WebContext(const WebContext&) = delete;
   WebContext& operator=(const WebContext&) = delete;
 
@@ -24,6 +30,7 @@ class WebContext {
   void serve(WebKitURISchemeRequest* request) const;
 
   App& app_;
+  std::string extension_folder_;
   GObjectPtr<WebKitWebContext> context_;
 };
 

@@ -1,6 +1,7 @@
 #include "window.hpp"
 
 #include "automation.hpp"
+#include "bridge.hpp"
 #include "gobject.hpp"
 #include "trama/app.hpp"
 
@@ -55,6 +56,7 @@ Result<std::unique_ptr<GtkWindowHandle>> create_gtk_window(
     App& app, const WindowConfig& config, const std::string& url, WebKitWebContext* context,
     std::function<void(const std::string& label)> destroyed) {
   auto content = adopt(webkit_user_content_manager_new());
+  add_page_scripts(app, content.get());
   GtkWidget* view_widget = GTK_WIDGET(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content.get(),
       "is-controlled-by-automation", automation_requested() ? TRUE : FALSE, nullptr));
@@ -69,6 +71,7 @@ Result<std::unique_ptr<GtkWindowHandle>> create_gtk_window(
   close_window_when_session_ends(view, window);
 
   auto handle = std::make_unique<GtkWindowHandle>(config.label, window, view);
+  attach_bridge(app, view, handle.get(), config.label);
   using Destroyed = std::function<void(const std::string&)>;
   struct Watch {
     std::string label;
