@@ -102,9 +102,39 @@ function pidsOf(binary) {
   }
 }
 
-// Starts WebKitWebDriver and a session of the program; answers { driver, folder, end }.
-export async function startSession(display, { data = {}, env = {} } = {}) {
+// Registers a desktop handler for the given URL schemes in the session's own XDG folders; it
+// appends every address it is given as a line to `received`.
+function registerUrlHandler(dir, schemes) {
+  const received = join(dir, 'opened-addresses')
+  const script = join(dir, 'url-handler.sh')
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${received}'\n`, { mode: 0o755 })
+  mkdirSync(join(dir, 'xdg-data', 'applications'), { recursive: true })
+  mkdirSync(join(dir, 'xdg-config'), { recursive: true })
+  const types = schemes.map((s) => `x-scheme-handler/${s}`)
+  writeFileSync(
+    join(dir, 'xdg-data', 'applications', 'pendrel-test-handler.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Test handler\nExec=${script} %u\nMimeType=${types.join(';')};\nNoDisplay=true\n`,
+  )
+  writeFileSync(
+    join(dir, 'xdg-config', 'mimeapps.list'),
+    `[Default Applications]\n${types.map((t) => `${t}=pendrel-test-handler.desktop`).join('\n')}\n`,
+  )
+  return () => {
+    try {
+      return readFileSync(received, 'utf8').split('\n').filter(Boolean)
+    } catch {
+      return []
+    }
+  }
+}
+
+// Starts WebKitWebDriver and a session of the program; answers { driver, folder, end, log,
+// opened }. With `urlHandler`, the addresses that the program hands to the desktop's default
+// handler for http, https, mailto and tel are recorded and `opened()` answers them.
+export async function startSession(display, { data = {}, env = {}, urlHandler = false } = {}) {
   const folder = programFolder(data)
+  const opened = urlHandler ? registerUrlHandler(folder.dir, ['http', 'https', 'mailto', 'tel']) : () => []
+  if (urlHandler) env = { XDG_CONFIG_HOME: join(folder.dir, 'xdg-config'), ...env }
   const port = await freePort()
   const webdriver = spawn('WebKitWebDriver', [`--port=${port}`], {
     stdio: ['ignore', 'ignore', 'pipe'],
@@ -156,6 +186,7 @@ export async function startSession(display, { data = {}, env = {} } = {}) {
         ended()
       },
       log: () => log,
+      opened,
     }
   } catch (error) {
     ended()
@@ -179,4 +210,59 @@ export async function screenshot(driver, name) {
   const path = join(ARTIFACTS, `${name}.png`)
   writeFileSync(path, Buffer.from(await within(driver.takeScreenshot()), 'base64'))
   return path
+}
+
+// Runs `body` (the text of an async function body, with `invoke` bound to the page's invoke
+// entry) in the page and answers what it returns; a rejection comes back as { error }.
+export async function inPage(driver, body, ms = STEP_TIMEOUT_MS) {
+  return within(
+    driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1]
+      const invoke = (...a) => window.__TRAMA_INTERNALS__.invoke(...a)
+      const settled = (p) => p.then((value) => ({ value }), (error) => ({ error: String(error) }))
+      ;(async () => { ${body} })().then(done, (e) => done({ thrown: String(e) }))
+    `),
+    ms,
+    'script in the page',
+  )
+}
+
+function xdotool(display, ...args) {
+  return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' })
+}
+
+// The GTK file chooser titled `title` on the display: answered with `path` (typed into its name
+// field), or cancelled when `path` is null. Waits for the dialog to appear and to go.
+export async function answerFileDialog(display, title, path) {
+  const found = await waitFor(() => {
+    try {
+      return xdotool(display, 'search', '--onlyvisible', '--name', `^${title}$`).trim().split('\n')[0]
+    } catch {
+      return ''
+    }
+  }, 15_000, `the dialog "${title}"`)
+  xdotool(display, 'windowfocus', '--sync', found)
+  if (path === null) {
+    xdotool(display, 'key', '--clearmodifiers', 'Escape')
+  } else {
+    xdotool(display, 'key', '--clearmodifiers', 'ctrl+a')
+    xdotool(display, 'type', '--delay', '5', path)
+  }
+  // The first Return may only close the name completion; Return on the overwrite question replaces.
+  for (let i = 0; i < 10; i++) {
+    await new Promise((r) => setTimeout(r, 300))
+    let open = ''
+    try {
+      open = xdotool(display, 'search', '--onlyvisible', '--name', `^${title}$`).trim()
+    } catch {}
+    if (!open) return
+    if (path === null) xdotool(display, 'key', '--clearmodifiers', 'Escape')
+    else {
+      try {
+        xdotool(display, 'windowfocus', '--sync', open.split('\n')[0])
+      } catch {}
+      xdotool(display, 'key', '--clearmodifiers', 'Return')
+    }
+  }
+  throw new Error(`the dialog "${title}" did not close`)
 }
