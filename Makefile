@@ -4,6 +4,8 @@ NATIVE     := $(BUILD)/native
 PROGRAM    := $(NATIVE)/pendrel
 DATA_DIR   := $(NATIVE)/assets
 CMAKE_TYPE ?= RelWithDebInfo
+# WERROR=1 turns the compiler's warnings into errors (CI sets it).
+WERROR     ?=
 
 .PHONY: all setup page native build data run test test-native test-page test-e2e clean
 
@@ -20,7 +22,8 @@ dist/index.html: $(PAGE_SOURCES) | setup
 page: setup dist/index.html
 
 native: page
-	cmake -S native -B $(NATIVE) -G Ninja -DCMAKE_BUILD_TYPE=$(CMAKE_TYPE) >/dev/null
+	cmake -S native -B $(NATIVE) -G Ninja -DCMAKE_BUILD_TYPE=$(CMAKE_TYPE) \
+	      -DWARNINGS_AS_ERRORS=$(if $(WERROR),ON,OFF) >/dev/null
 	cmake --build $(NATIVE)
 
 build: native

@@ -2,6 +2,11 @@
 # Draws the packaging icons and the window icon's RGBA bytes from the maker's mark.
 # The results are committed; run this again only when the mark changes.
 set -euo pipefail
+# rsvg-convert is not among what scripts/setup installs, since only this script needs it.
+command -v rsvg-convert >/dev/null 2>&1 || {
+  echo "make-icons.sh needs rsvg-convert: sudo apt-get install librsvg2-bin" >&2
+  exit 1
+}
 cd "$(dirname "$0")/../native/icons"
 rsvg-convert -w 32 -h 32 mark.svg -o 32x32.png
 rsvg-convert -w 128 -h 128 mark.svg -o 128x128.png

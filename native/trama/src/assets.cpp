@@ -1,5 +1,7 @@
 #include "trama/assets.hpp"
 
+#include "asset_index.hpp"
+
 #include <brotli/decode.h>
 
 #include <cstring>

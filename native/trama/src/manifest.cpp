@@ -4,6 +4,20 @@
 
 namespace trama {
 
+void insert(PermissionManifest& manifest, Permission permission) {
+  std::string key = permission.identifier;
+  manifest.permissions.insert_or_assign(std::move(key), std::move(permission));
+}
+
+void insert(PermissionManifest& manifest, PermissionSet set) {
+  std::string key = set.identifier;
+  manifest.sets.insert_or_assign(std::move(key), std::move(set));
+}
+
+nlohmann::json typed_schema(std::string_view type, std::string_view description) {
+  return {{"description", description}, {"type", type}};
+}
+
 std::string command_permission_id(std::string_view prefix, std::string_view command) {
   std::string id(prefix);
   id += '-';
@@ -29,10 +43,8 @@ Permission deny_command_permission(std::string_view command) {
 
 void add_command_permissions(PermissionManifest& manifest, std::span<const std::string_view> commands) {
   for (std::string_view command : commands) {
-    Permission allow = allow_command_permission(command);
-    Permission deny = deny_command_permission(command);
-    manifest.permissions.insert_or_assign(allow.identifier, std::move(allow));
-    manifest.permissions.insert_or_assign(deny.identifier, std::move(deny));
+    insert(manifest, allow_command_permission(command));
+    insert(manifest, deny_command_permission(command));
   }
 }
 

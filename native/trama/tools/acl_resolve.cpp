@@ -157,14 +157,14 @@ void write_rows(std::ostringstream& code, const char* table, const ResolvedComma
       pattern_arrays.emplace(grant.window_patterns, array);
       code << "constexpr std::string_view " << array << "[] = {";
       for (const std::string& pattern : grant.window_patterns)
-        code << emit::cpp_string(pattern) << ", ";
+        code << emit::cpp_view(pattern) << ", ";
       code << "};\n";
     }
   if (commands.empty()) return;
   code << "constexpr trama::GrantRow " << table << "[] = {\n";
   for (const auto& [key, grants] : commands)
     for (const ResolvedGrant& grant : grants)
-      code << "    {" << emit::cpp_string(key) << ", " << pattern_arrays.at(grant.window_patterns)
+      code << "    {" << emit::cpp_view(key) << ", " << pattern_arrays.at(grant.window_patterns)
            << ", {}, std::nullopt},\n";
   code << "};\n";
 }
@@ -198,7 +198,7 @@ std::string access_tables_source(const ResolvedAccess& access, std::string_view 
   code << "  return scopes;\n}\n\n";
   code << "trama::GlobalScopes global_scopes() {\n  trama::GlobalScopes scopes;\n";
   for (const auto& [plugin, entries] : access.global_scopes) {
-    const std::string target = "scopes[" + emit::cpp_string(plugin) + "]";
+    const std::string target = "scopes[" + emit::cpp_std_string(plugin) + "]";
     code << "  " << target << ";\n";
     write_entries(code, target, entries);
   }

@@ -15,11 +15,14 @@
 #include <future>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "asset_index.hpp"
+#include "cpp_emit.hpp"
 #include "generator_io.hpp"
 #include "trama/assets.hpp"
 
@@ -27,9 +30,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Failure {
-  std::string message;
-};
+using trama::Error;
+using trama::fail;
+using trama::Result;
 
 struct File {
   std::string key;
@@ -37,21 +40,21 @@ struct File {
   std::string compressed;
 };
 
-std::string read_file(const fs::path& path) {
+Result<std::string> read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
-  if (!in) throw Failure{"cannot read " + path.string()};
+  if (!in) return fail("cannot read " + path.string());
   return text.str();
 }
 
-std::string compress(const std::string& data) {
+Result<std::string> compress(const std::string& data) {
   std::string out(BrotliEncoderMaxCompressedSize(data.size()), '\0');
   std::size_t size = out.size();
   if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
                              data.size(), reinterpret_cast<const std::uint8_t*>(data.data()), &size,
                              reinterpret_cast<std::uint8_t*>(out.data())))
-    throw Failure{"brotli compression failed"};
+    return fail("brotli compression failed");
   out.resize(size);
   return out;
 }
@@ -79,7 +82,7 @@ struct Index {
 // Hash and displace: buckets of keys, largest first, each given the first displacement pair
 // that puts all its keys on free slots. A seed for which some bucket finds none is replaced by
 // the next of a fixed sequence, so the same keys always give the same index.
-Index build_index(const std::vector<File>& files) {
+Result<Index> build_index(const std::vector<File>& files) {
   const std::uint32_t n = static_cast<std::uint32_t>(files.size());
   Index index;
   if (n == 0) return index;
@@ -127,41 +130,15 @@ Index build_index(const std::vector<File>& files) {
     for (std::int64_t s : slots) index.slots.push_back(static_cast<std::uint32_t>(s));
     return index;
   }
-  throw Failure{"no perfect hash found for the keys"};
+  return fail("no perfect hash found for the keys");
 }
 
-// A C++ string literal of the bytes, cut into lines; octal escapes are always three digits, so
-// that no following character can extend them.
-std::string cpp_bytes(std::string_view bytes, std::size_t line = 96) {
-  std::string out = "\"";
-  std::size_t column = 0;
-  for (unsigned char c : bytes) {
-    if (column >= line) {
-      out += "\"\n    \"";
-      column = 0;
-    }
-    if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\' && c != '?') {
-      out += static_cast<char>(c);
-      column += 1;
-    } else {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\%03o", c);
-      out += escape;
-      column += 4;
-    }
-  }
-  return out + "\"";
-}
-
-std::string cpp_view(std::string_view text) {
-  return "std::string_view(" + cpp_bytes(text, 1u << 30) + ", " + std::to_string(text.size()) + ")";
-}
+using trama::emit::cpp_string;
+using trama::emit::cpp_view;
 
 std::string generate(const std::vector<File>& files, const Index& index,
                      const std::vector<std::string>& hashes, const std::string& function) {
-  const std::size_t split = function.rfind("::");
-  const std::string ns = split == std::string::npos ? "" : function.substr(0, split);
-  const std::string name = split == std::string::npos ? function : function.substr(split + 2);
+  const auto [ns, name] = trama::emit::split_qualified(function);
 
   std::ostringstream out;
   out << "// Generated from the page's build output; do not edit.\n"
@@ -172,7 +149,7 @@ std::string generate(const std::vector<File>& files, const Index& index,
     out << "// " << files[i].key << ": " << files[i].compressed.size() << " of "
         << files[i].contents.size() << " bytes\n"
         << "constexpr std::uint8_t kAsset" << i << "[" << files[i].compressed.size() + 1
-        << "] =\n    " << cpp_bytes(files[i].compressed) << ";\n\n";
+        << "] =\n    " << cpp_string(files[i].compressed, 96) << ";\n\n";
   if (!files.empty()) {
     out << "constexpr trama::AssetEntry kEntries[] = {\n";
     for (std::size_t i = 0; i < files.size(); ++i)
@@ -206,71 +183,88 @@ std::string generate(const std::vector<File>& files, const Index& index,
   return out.str();
 }
 
-int run(int argc, char** argv) {
-  if (argc < 4) {
-    std::cerr << "usage: trama-asset-gen <folder> <output.cpp> <function name> [--first KEY]... "
-                 "[--script KEY]\n";
-    return 2;
-  }
-  const fs::path folder = argv[1];
-  const fs::path output = argv[2];
-  const std::string function = argv[3];
-  std::vector<std::string> first;
-  std::vector<std::string> scripts;
-  for (int i = 4; i < argc; i += 2) {
-    const std::string option = argv[i];
-    if (i + 1 >= argc || (option != "--first" && option != "--script"))
-      throw Failure{"unknown or incomplete option: " + option};
-    (option == "--first" ? first : scripts).push_back(argv[i + 1]);
-  }
-
+// The files of the folder, FIRST keys first in their order and the rest by key, compressed.
+Result<std::vector<File>> collect(const fs::path& folder, const std::vector<std::string>& first,
+                                  std::map<std::string, File>& by_key) {
   std::error_code error;
   if (!fs::is_directory(folder, error))
-    throw Failure{"the page's build output " + folder.string() +
-                  " is missing; build the page first"};
-  std::map<std::string, File> by_key;  // sorted by the key's bytes
+    return fail("the page's build output " + folder.string() + " is missing; build the page first");
   for (const auto& item : fs::recursive_directory_iterator(folder)) {
     if (!item.is_regular_file()) continue;
     const std::string key = "/" + fs::relative(item.path(), folder).generic_string();
-    by_key[key] = File{key, read_file(item.path()), {}};
+    auto contents = read_file(item.path());
+    if (!contents) return contents.error();
+    by_key[key] = File{key, std::move(contents.value()), {}};
   }
 
   std::vector<File> files;
   std::set<std::string> placed;
   for (const std::string& key : first) {
     auto it = by_key.find(key);
-    if (it == by_key.end()) throw Failure{"--first " + key + ": no such file in " + folder.string()};
-    if (!placed.insert(key).second) throw Failure{"--first " + key + " is given twice"};
+    if (it == by_key.end()) return fail("--first " + key + ": no such file in " + folder.string());
+    if (!placed.insert(key).second) return fail("--first " + key + " is given twice");
     files.push_back(it->second);
   }
   for (const auto& [key, file] : by_key)
     if (!placed.count(key)) files.push_back(file);
 
-  std::vector<std::future<std::string>> compressed;
+  std::vector<std::future<Result<std::string>>> compressed;
   for (const File& f : files)
     compressed.push_back(std::async(std::launch::async, compress, std::cref(f.contents)));
-  for (std::size_t i = 0; i < files.size(); ++i) files[i].compressed = compressed[i].get();
+  std::optional<Error> failed;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    auto bytes = compressed[i].get();  // every task is waited for, failed or not
+    if (!bytes) failed = bytes.error();
+    else files[i].compressed = std::move(bytes.value());
+  }
+  if (failed) return *failed;
+  return files;
+}
+
+Result<void> run(const std::vector<std::string>& args) {
+  const fs::path folder = args[0];
+  const fs::path output = args[1];
+  const std::string function = args[2];
+  std::vector<std::string> first;
+  std::vector<std::string> scripts;
+  for (std::size_t i = 3; i < args.size(); i += 2) {
+    const std::string& option = args[i];
+    if (i + 1 >= args.size() || (option != "--first" && option != "--script"))
+      return fail("unknown or incomplete option: " + option);
+    (option == "--first" ? first : scripts).push_back(args[i + 1]);
+  }
+
+  std::map<std::string, File> by_key;  // sorted by the key's bytes
+  auto files = collect(folder, first, by_key);
+  if (!files) return files.error();
 
   std::vector<std::string> hashes;
   for (const std::string& key : scripts) {
     auto it = by_key.find(key);
-    if (it == by_key.end()) throw Failure{"--script " + key + ": no such file in " + folder.string()};
+    if (it == by_key.end()) return fail("--script " + key + ": no such file in " + folder.string());
     hashes.push_back(script_hash(it->second.contents));
   }
 
-  const std::string source = generate(files, build_index(files), hashes, function);
-  if (auto written = trama::generator::write_whole_file(output.string(), source); !written)
-    throw Failure{written.error().message};
-  return 0;
+  auto index = build_index(files.value());
+  if (!index) return index.error();
+  return trama::generator::write_whole_file(
+      output.string(), generate(files.value(), index.value(), hashes, function));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::cerr << "usage: trama-asset-gen <folder> <output.cpp> <function name> [--first KEY]... "
+                 "[--script KEY]\n";
+    return 2;
+  }
   try {
-    return run(argc, argv);
-  } catch (const Failure& f) {
-    std::cerr << "trama-asset-gen: " << f.message << "\n";
+    if (auto done = run(std::vector<std::string>(argv + 1, argv + argc)); !done) {
+      std::cerr << "trama-asset-gen: " << done.error().message << "\n";
+      return 1;
+    }
+    return 0;
   } catch (const std::exception& e) {
     std::cerr << "trama-asset-gen: " << e.what() << "\n";
   }

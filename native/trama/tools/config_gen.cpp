@@ -13,7 +13,7 @@ namespace {
 
 using trama::emit::cpp_double;
 using trama::emit::cpp_json;
-using trama::emit::cpp_string;
+using trama::emit::cpp_std_string;
 
 template <class T>
 std::string cpp(const T& value);
@@ -29,7 +29,7 @@ struct Emitter {
 template <class T>
 std::string cpp(const T& value) {
   if constexpr (std::is_same_v<T, std::string>) {
-    return "std::string(" + cpp_string(value) + ")";
+    return cpp_std_string(value);
   } else if constexpr (std::is_same_v<T, bool>) {
     return value ? "true" : "false";
   } else if constexpr (std::is_same_v<T, double>) {
@@ -66,10 +66,7 @@ int main(int argc, char** argv) {
     std::cerr << argv[1] << ": " << config.error().message << "\n";
     return 1;
   }
-  const std::string qualified = argv[3];
-  const auto last = qualified.rfind("::");
-  const std::string space = last == std::string::npos ? "" : qualified.substr(0, last);
-  const std::string name = last == std::string::npos ? qualified : qualified.substr(last + 2);
+  const auto [space, name] = trama::emit::split_qualified(argv[3]);
   std::ostringstream code;
   code << "// Generated from the application's configuration file; do not edit.\n"
        << "#include \"trama/config.hpp\"\n\n";

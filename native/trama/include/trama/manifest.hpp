@@ -45,6 +45,10 @@ struct PermissionManifest {
 
 using ManifestMap = std::map<std::string, PermissionManifest>;
 
+// Inserts under the entry's identifier; an entry already under that key is replaced.
+void insert(PermissionManifest& manifest, Permission permission);
+void insert(PermissionManifest& manifest, PermissionSet set);
+
 // The pair of permissions that serve one command: "allow-<name>" and "deny-<name>", with every
 // "_" of the command's name turned into "-".
 Permission allow_command_permission(std::string_view command);
@@ -64,6 +68,9 @@ PermissionSet default_permission_set(std::string_view description,
 // The base-directory variables, each between backticks, in the order in which scope
 // descriptions list them ("`$AUDIO`, `$CACHE`, …, `$APPLOG`."), leaving out `skip` if given.
 std::string base_directory_list(std::string_view skip = {});
+
+// A schema member: {"description": description, "type": type}.
+nlohmann::json typed_schema(std::string_view type, std::string_view description);
 
 // The JSON Schema meta-schema that scope schemas name.
 inline constexpr std::string_view json_schema_draft_07 = "http://json-schema.org/draft-07/schema#";

@@ -51,17 +51,6 @@ json path_entry(std::string pattern) {
   return entry;
 }
 
-// Inserting under a key that is already present replaces the earlier entry.
-void insert(PermissionManifest& manifest, Permission permission) {
-  std::string key = permission.identifier;
-  manifest.permissions.insert_or_assign(std::move(key), std::move(permission));
-}
-
-void insert(PermissionManifest& manifest, PermissionSet set) {
-  std::string key = set.identifier;
-  manifest.sets.insert_or_assign(std::move(key), std::move(set));
-}
-
 Permission commands_permission(std::string_view identifier, std::string_view description,
                                std::initializer_list<std::string_view> commands) {
   Permission p;

@@ -17,10 +17,6 @@ json text_property(std::string description) {
   return {{"description", std::move(description)}, {"type", "string"}};
 }
 
-json typed(std::string_view type, std::string_view description) {
-  return {{"description", description}, {"type", type}};
-}
-
 json schema() {
   const std::string url_description =
       "A URL that can be opened by the webview when using the Opener APIs.\n"
@@ -57,9 +53,9 @@ json schema() {
       {"type", "object"},
   };
   const json application = {
-      {"anyOf", json::array({typed("null", "Open in default application."),
-                             typed("boolean", "If true, allow open with any application."),
-                             typed("string", "Allow specific application to open with.")})},
+      {"anyOf", json::array({typed_schema("null", "Open in default application."),
+                             typed_schema("boolean", "If true, allow open with any application."),
+                             typed_schema("string", "Allow specific application to open with.")})},
       {"description", "Opener scope application."},
   };
   return {
@@ -93,7 +89,7 @@ PermissionManifest opener() {
   urls.allowed_scopes.emplace();
   for (std::string_view url : {"mailto:*", "tel:*", "http://*", "https://*"})
     urls.allowed_scopes->push_back(json::object({{"url", url}}));
-  manifest.permissions.insert_or_assign(urls.identifier, std::move(urls));
+  insert(manifest, std::move(urls));
 
   manifest.scope_schema = schema();
   return manifest;

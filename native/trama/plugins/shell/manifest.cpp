@@ -8,10 +8,6 @@ namespace {
 
 using json = nlohmann::json;
 
-json typed(std::string_view type, std::string description) {
-  return {{"description", std::move(description)}, {"type", type}};
-}
-
 json ref(std::string_view definition) {
   return json::object({{"$ref", "#/definitions/" + std::string(definition)}});
 }
@@ -21,13 +17,13 @@ json schema() {
       {"allOf", json::array({ref("ShellScopeEntryAllowedArgs")})},
       {"description", "The allowed arguments for the command execution."},
   };
-  const json cmd = typed(
+  const json cmd = typed_schema(
       "string",
       "The command name. It can start with a variable that resolves to a system base directory. "
       "The variables are: " +
           base_directory_list("$APP"));
   const json name =
-      typed("string",
+      typed_schema("string",
             "The name for this allowed shell command configuration.\n"
             "\n"
             "This name will be used inside of the webview API to call this command along with any "
@@ -43,7 +39,7 @@ json schema() {
       {"properties",
        {{"args", args},
         {"name", name},
-        {"sidecar", typed("boolean", "If this command is a sidecar command.")}}},
+        {"sidecar", typed_schema("boolean", "If this command is a sidecar command.")}}},
       {"required", json::array({"name", "sidecar"})},
       {"type", "object"},
   };
@@ -59,7 +55,7 @@ json schema() {
        "option, make sure your regex is correct."},
       {"type", "boolean"},
   };
-  const json validator = typed(
+  const json validator = typed_schema(
       "string",
       "[regex] validator to require passed values to conform to an expected input.\n"
       "\n"
@@ -73,7 +69,7 @@ json schema() {
   const json allowed_arg = {
       {"anyOf",
        json::array({
-           typed("string",
+           typed_schema("string",
                  "A non-configurable argument that is passed to the command in the order it was "
                  "specified."),
            {
@@ -90,7 +86,7 @@ json schema() {
   const json allowed_args = {
       {"anyOf",
        json::array({
-           typed("boolean",
+           typed_schema("boolean",
                  "Use a simple boolean to allow all or disable all arguments to this command "
                  "configuration."),
            {

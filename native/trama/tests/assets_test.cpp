@@ -1,6 +1,5 @@
 // The embedded asset store: index, inflating, content hashes, the request resolution with its
 // fallbacks, the percent coder and the generator's errors.
-#include <glib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "context/context.hpp"
+#include "asset_index.hpp"
 #include "trama/assets.hpp"
 #include "trama/log.hpp"
 #include "trama/percent.hpp"
@@ -36,61 +35,27 @@ std::string read_file(const fs::path& path) {
 
 std::string text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
-std::string sha256_source(const std::string& bytes) {
-  GChecksum* sum = g_checksum_new(G_CHECKSUM_SHA256);
-  g_checksum_update(sum, reinterpret_cast<const guchar*>(bytes.data()),
-                    static_cast<gssize>(bytes.size()));
-  guint8 digest[32];
-  gsize length = sizeof digest;
-  g_checksum_get_digest(sum, digest, &length);
-  g_checksum_free(sum);
-  gchar* base64 = g_base64_encode(digest, length);
-  std::string source = "'sha256-" + std::string(base64) + "'";
-  g_free(base64);
-  return source;
-}
-
-// The files of a folder, relative, with "/" in front: what the store must hold.
-std::vector<std::string> keys_of_folder(const fs::path& folder) {
-  std::vector<std::string> keys;
-  for (const auto& item : fs::recursive_directory_iterator(folder))
-    if (item.is_regular_file()) keys.push_back("/" + fs::relative(item.path(), folder).generic_string());
-  std::sort(keys.begin(), keys.end());
-  return keys;
-}
-
 const trama::AssetStore& fixture_store() {
   static const trama::AssetStore store(assets_fixture::asset_table());
   return store;
 }
 
-const trama::AppContext& real_context() {
-  static const trama::AppContext context = varneler_lib::build_app_context();
-  return context;
-}
-
-const trama::Assets& real_store() { return *real_context().asset_store; }
-
 // ---- index
 
 TEST(AssetIndex, FindsEveryStoredKeyAndNothingElse) {
-  for (const trama::AssetStore* store :
-       {&fixture_store(), dynamic_cast<const trama::AssetStore*>(&real_store())}) {
-    ASSERT_NE(store, nullptr);
-    const auto& table = store->table();
-    ASSERT_EQ(table.slots.size(), table.entries.size());
-    for (std::size_t i = 0; i < table.entries.size(); ++i) {
-      const std::string key(table.entries[i].key);
-      EXPECT_EQ(trama::find_entry(table, key), i) << key;
-      std::string upper = key;
-      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      for (const std::string& miss : {key + "x", key.substr(0, key.size() - 1), key.substr(1),
-                                      key + "/", upper})
-        EXPECT_FALSE(trama::find_entry(table, miss)) << miss;
-    }
-    for (const char* miss : {"", "/", "index.html", "/src/styles.css", "/nope"})
+  const auto& table = fixture_store().table();
+  ASSERT_EQ(table.slots.size(), table.entries.size());
+  for (std::size_t i = 0; i < table.entries.size(); ++i) {
+    const std::string key(table.entries[i].key);
+    EXPECT_EQ(trama::find_entry(table, key), i) << key;
+    std::string upper = key;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string& miss : {key + "x", key.substr(0, key.size() - 1), key.substr(1),
+                                    key + "/", upper})
       EXPECT_FALSE(trama::find_entry(table, miss)) << miss;
   }
+  for (const char* miss : {"", "/", "index.html", "/src/styles.css", "/nope"})
+    EXPECT_FALSE(trama::find_entry(table, miss)) << miss;
 }
 
 TEST(AssetIndex, AnEmptyTableFindsNothing) {
@@ -115,41 +80,22 @@ TEST(AssetIndex, SipHashMatchesTheReferenceVectors) {
 
 // ---- contents
 
-TEST(AssetStore, HoldsEveryFileOfThePageBuildInStoredOrder) {
-  std::vector<std::string> stored;
-  for (const auto& entry : real_store().iter_assets()) stored.emplace_back(entry.key);
-  const std::vector<std::string> first{"/splashscreen.html", "/pendrel.svg", "/trama.svg",
-                                       "/ostrelle.gif", "/index.html",
-                                       "/assets/index-CGE9XA-J.css", "/assets/index-D11C8K8p.js"};
-  ASSERT_GT(stored.size(), first.size());
-  EXPECT_EQ(std::vector(stored.begin(), stored.begin() + 7), first);
-  // The rest (the icon font's files) by key.
-  EXPECT_TRUE(std::is_sorted(stored.begin() + 7, stored.end()));
-  EXPECT_NE(std::find(stored.begin(), stored.end(), "/fontawesome/css/all.min.css"), stored.end());
-  std::sort(stored.begin(), stored.end());
-  EXPECT_EQ(stored, keys_of_folder(PENDREL_FRONTEND_DIR));
-}
-
-TEST(AssetStore, InflatesEveryAssetToTheBuiltFile) {
-  for (const auto& entry : real_store().iter_assets()) {
-    const auto bytes = real_store().get_asset(entry.key);
-    ASSERT_TRUE(bytes) << entry.key;
-    EXPECT_EQ(text(*bytes), read_file(fs::path(PENDREL_FRONTEND_DIR) / entry.key.substr(1)))
-        << entry.key;
-  }
+TEST(AssetStore, InflatesEveryAssetToItsFile) {
+  ASSERT_EQ(fixture_store().iter_assets().size(), 11u);
   for (const auto& entry : fixture_store().iter_assets())
     EXPECT_EQ(text(*fixture_store().get_asset(entry.key)),
               read_file(fs::path(FIXTURE_ASSETS_DIR) / entry.key.substr(1)))
         << entry.key;
 }
 
-// A store over the real store's index with the script's stream replaced: a stream that cannot
-// be inflated answers nothing, exactly like a missing key, and the other assets are unaffected.
+// A store over the fixture's index with the stream of an incompressible file replaced: a stream
+// that cannot be inflated answers nothing, exactly like a missing key, and the other assets are
+// unaffected.
 TEST(AssetStore, ADamagedOrTruncatedStreamAnswersNothing) {
-  const auto& real = dynamic_cast<const trama::AssetStore&>(real_store());
-  const std::string script = "/assets/index-D11C8K8p.js";
-  const std::size_t at = *trama::find_entry(real.table(), script);
-  const auto original = real.table().entries[at].bytes;
+  const trama::AssetStore& fixture = fixture_store();
+  const std::string noise = "/noise.bin";
+  const std::size_t at = *trama::find_entry(fixture.table(), noise);
+  const auto original = fixture.table().entries[at].bytes;
   ASSERT_GT(original.size(), 3u * 4096);  // spans several work buffers
 
   const std::vector<std::uint8_t> whole(original.begin(), original.end());
@@ -168,43 +114,30 @@ TEST(AssetStore, ADamagedOrTruncatedStreamAnswersNothing) {
       {"not a stream", std::vector<std::uint8_t>(8192, 0xff)},
   };
   for (const auto& [name, bytes] : damaged) {
-    std::vector<trama::AssetEntry> entries(real.table().entries.begin(), real.table().entries.end());
+    std::vector<trama::AssetEntry> entries(fixture.table().entries.begin(), fixture.table().entries.end());
     entries[at].bytes = bytes;
-    trama::AssetTable table = real.table();
+    trama::AssetTable table = fixture.table();
     table.entries = entries;
     const trama::AssetStore store(table);
-    EXPECT_FALSE(store.get_asset(script)) << name;
+    EXPECT_FALSE(store.get_asset(noise)) << name;
     EXPECT_TRUE(store.get_asset("/index.html")) << name;
     // Served like a missing key: the fallback page.
-    const auto response = trama::serve_asset(&store, "trama://localhost" + script);
+    const auto response = trama::serve_asset(&store, "trama://localhost" + noise);
     EXPECT_EQ(response.mime_type, "text/html") << name;
   }
   EXPECT_TRUE(trama::inflate(whole));
 }
 
-TEST(AssetStore, TheGlobalScriptHashIsTheEntryScriptsSha256) {
-  const auto hashes = real_store().content_hashes_for("/index.html");
-  ASSERT_EQ(hashes.size(), 1u);
-  EXPECT_EQ(hashes[0].kind, trama::ContentHashKind::Script);
-  const std::string expected =
-      sha256_source(read_file(fs::path(PENDREL_FRONTEND_DIR) / "assets/index-D11C8K8p.js"));
-  EXPECT_EQ(hashes[0].value, expected);
-  EXPECT_EQ(hashes[0].value.size(), 53u);
-  EXPECT_EQ(expected, sha256_source(text(*real_store().get_asset("/assets/index-D11C8K8p.js"))));
-  // Global: the same for every page; no page has hashes of its own.
-  EXPECT_EQ(real_store().content_hashes_for("/splashscreen.html").size(), 1u);
-  EXPECT_TRUE(fixture_store().content_hashes_for("/index.html").empty());
-}
-
-TEST(AssetStore, IsTheContextsStoreAndTheSameOnEveryBuild) {
-  const auto again = varneler_lib::build_app_context();
-  ASSERT_TRUE(again.asset_store);
-  const auto a = real_store().iter_assets(), b = again.asset_store->iter_assets();
-  ASSERT_EQ(a.size(), b.size());
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    EXPECT_EQ(a[i].key, b[i].key);
-    EXPECT_EQ(a[i].bytes.data(), b[i].bytes.data());  // referred to in place, not copied
+// The generator was given --script /assets/app.js; the value is the file's SHA-256, worked out
+// apart from trama (openssl dgst -sha256 -binary | base64).
+TEST(AssetStore, TheScriptHashIsTheScriptsSha256ForEveryPage) {
+  for (const char* page : {"/index.html", "/about.html", "/nope"}) {
+    const auto hashes = fixture_store().content_hashes_for(page);
+    ASSERT_EQ(hashes.size(), 1u) << page;
+    EXPECT_EQ(hashes[0].kind, trama::ContentHashKind::Script);
+    EXPECT_EQ(hashes[0].value, "'sha256-E25rLk1iVep/2qryQlsZXcJRzKPlmRIPu6UucbhT0MY='");
   }
+  EXPECT_TRUE(trama::AssetStore(trama::AssetTable{}).content_hashes_for("/index.html").empty());
 }
 
 // ---- serving
@@ -255,20 +188,6 @@ TEST(ServeAsset, ResolvesRequestsWithTheirFallbacks) {
     EXPECT_EQ(response.mime_type, c.mime) << c.url;
     EXPECT_EQ(text(response.body), read_file(fs::path(FIXTURE_ASSETS_DIR) / c.served)) << c.url;
   }
-}
-
-TEST(ServeAsset, ServesThePagesOfTheRealStore) {
-  const auto main = trama::serve_asset(&real_store(), "trama://localhost/");
-  EXPECT_EQ(main.mime_type, "text/html");
-  EXPECT_EQ(text(main.body), read_file(fs::path(PENDREL_FRONTEND_DIR) / "index.html"));
-  // The splash page's missing style sheet is answered with the main page.
-  EXPECT_EQ(trama::serve_asset(&real_store(), "trama://localhost/src/styles.css").body, main.body);
-  EXPECT_EQ(trama::serve_asset(&real_store(), "trama://localhost/assets/index-CGE9XA-J.css").mime_type,
-            "text/css");
-  EXPECT_EQ(trama::serve_asset(&real_store(),
-                               "trama://localhost/fontawesome/webfonts/fa-solid-900.woff2")
-                .mime_type,
-            "font/woff2");
 }
 
 TEST(ServeAsset, NoStoreOrNoCandidateIsStatus500) {
