@@ -73,6 +73,23 @@ TEST(FsScope, AdmitsTheResourceAndLocalDataTreesCaseSensitivelyButNotTheWebviewD
   for (const Case& c : cases) EXPECT_EQ(scope.allows(c.path), c.allowed) << c.path;
 }
 
+TEST(FsScope, ComparesRealPathsWhenTheDataFolderLiesBehindALink) {
+  Bridge bridge(fs_setup());
+  const fs::path real_share = bridge.root.path() / "disk2/share";
+  fs::create_directories(real_share / "org.example.probe/webview");
+  fs::remove_all(bridge.home / ".local/share");
+  fs::create_directory_symlink(real_share, bridge.home / ".local/share");
+  write_file(real_share / "org.example.probe/webview/cookies", "session");
+  write_file(real_share / "org.example.probe/notes.txt", "notes");
+
+  const trama::FsScope& scope = bridge.app->fs_scope();
+  EXPECT_TRUE(scope.allows((real_share / "org.example.probe/notes.txt").string()));
+  EXPECT_FALSE(scope.allows((real_share / "org.example.probe/webview/cookies").string()));
+  EXPECT_EQ(read(bridge, (bridge.local_data / "notes.txt").string()), "file:notes");
+  const std::string cookies = (bridge.local_data / "webview/cookies").string();
+  EXPECT_EQ(read(bridge, cookies), "error:forbidden path: " + cookies);
+}
+
 TEST(FsScope, OneStarStaysInItsFolderAndFilesAdmittedAtRunTimeStandAlone) {
   trama::ScopeEntries entries;
   entries.allow.push_back(nlohmann::json{{"path", "$RESOURCE/*"}});
