@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
+#include <new>
 
 #include <pthread.h>
 
 #include "context/context.hpp"
 #include "context/thread.hpp"
+#include "inspect_json.hpp"
 #include "states/states.hpp"
 #include "trama/state.hpp"
 
@@ -87,6 +90,18 @@ TEST(Context, TheGeneratedRecordEqualsTheConfigurationFile) {
   EXPECT_EQ(generated, parsed.value());
 }
 
+// pendrel-inspect prints what the record holds, not what this program's record happens to hold.
+TEST(Inspect, PrintsTheIconsAndThePageScriptsOfTheRecord) {
+  trama::AppContext context;
+  EXPECT_TRUE(varneler_lib::context_json(context).at("application_icon").is_null());
+  EXPECT_TRUE(varneler_lib::context_json(context).at("plugin_page_scripts").is_null());
+  context.application_icon = std::vector<std::uint8_t>(70, 1);
+  context.plugin_page_scripts = std::vector<std::string_view>{"first();", "second();"};
+  const auto printed = varneler_lib::context_json(context);
+  EXPECT_EQ(printed.at("application_icon"), nlohmann::ordered_json({{"bytes", 70}}));
+  EXPECT_EQ(printed.at("plugin_page_scripts"), nlohmann::ordered_json({"first();", "second();"}));
+}
+
 TEST(GlobalAppState, IsKnownByItsFullTypeName) {
   EXPECT_EQ(trama::type_name(typeid(varneler_lib::states::states::GlobalAppState)),
             "varneler_lib::states::states::GlobalAppState");
@@ -102,6 +117,14 @@ trama::AppContext failing_build() {
   trama::fatal("the context could not be built");
 }
 
+trama::AppContext throwing_build() {
+  trama::AppContext context;
+  context.configuration.plugins = nlohmann::json::parse("{ not json");
+  return context;
+}
+
+trama::AppContext exhausted_build() { throw std::bad_alloc(); }
+
 trama::AppContext measuring_build() {
   pthread_attr_t attributes;
   pthread_getattr_np(pthread_self(), &attributes);
@@ -113,9 +136,19 @@ trama::AppContext measuring_build() {
   return varneler_lib::build_app_context();
 }
 
+// The default stack of new threads is made smaller first, so that only the thread's own
+// attribute can give it 8 MiB.
 TEST(ContextThread, BuildsOnAThreadWithAnEightMebibyteStack) {
+  pthread_attr_t defaults, smaller;
+  ASSERT_EQ(pthread_getattr_default_np(&defaults), 0);
+  pthread_attr_init(&smaller);
+  pthread_attr_setstacksize(&smaller, 1024 * 1024);
+  ASSERT_EQ(pthread_setattr_default_np(&smaller), 0);
   const auto context = varneler_lib::build_context_on_own_thread(measuring_build);
-  EXPECT_GE(context_thread_stack, 8u * 1024 * 1024);
+  pthread_setattr_default_np(&defaults);
+  pthread_attr_destroy(&smaller);
+  pthread_attr_destroy(&defaults);
+  EXPECT_EQ(context_thread_stack, 8u * 1024 * 1024);
   EXPECT_EQ(context.package.name, "Pendrel");
 }
 
@@ -125,6 +158,19 @@ TEST(ContextThreadDeathTest, AFatalStopWhileBuildingEndsTheProcessWith101) {
               "fatal error in thread 'create-generated-app-context' at .*\n"
               "the context could not be built\n"
               "the generated application context failed during its creation\n");
+}
+
+TEST(ContextThreadDeathTest, AnyOtherExceptionIsReportedAsAFatalStopToo) {
+  EXPECT_EXIT(varneler_lib::build_context_on_own_thread(throwing_build),
+              testing::ExitedWithCode(101),
+              "fatal error in thread 'create-generated-app-context' at .*\n"
+              "uncaught exception nlohmann::.*parse_error: .*\n"
+              "the generated application context failed during its creation\n");
+}
+
+TEST(ContextThreadDeathTest, RunningOutOfMemoryAborts) {
+  EXPECT_EXIT(varneler_lib::build_context_on_own_thread(exhausted_build),
+              testing::KilledBySignal(SIGABRT), "std::bad_alloc");
 }
 
 }  // namespace

@@ -47,13 +47,18 @@ else
   printf 'Setting Global State\n' | cmp -s - "$work/out" || fail "standard output changed on exit"
 fi
 
-# 2. No standard output at all: starts normally.
-"$program" >&- 2>"$work/err2" &
+# 2. No standard input or output at all: starts normally, with /dev/null on both descriptors
+#    (no file or socket that start-up opens may take them).
+"$program" <&- >&- 2>"$work/err2" &
 pid=$!
 window=$(timeout 30 bash -c "$(declare -f window_of); window_of $pid")
 if [ -z "$window" ]; then
   fail "no window without standard output"; cat "$work/err2"; kill -9 $pid
 else
+  for fd in 0 1; do
+    target=$(readlink "/proc/$pid/fd/$fd")
+    [ "$target" = /dev/null ] || fail "descriptor $fd of a program started without it: $target"
+  done
   close_and_wait $pid "$window"
   [ "$code" = 0 ] || fail "exit code without standard output: $code"
 fi
@@ -65,6 +70,20 @@ code=$?
 grep -q "error while running trama application: failed to initialise GTK" "$work/err3" ||
   fail "message without display: $(cat "$work/err3")"
 grep -q "^fatal error in thread 'main' at " "$work/err3" || fail "report names no thread"
+
+# 4. Standard output on a pipe whose reader has gone: the failed write is a fatal stop, not a
+#    silent death by SIGPIPE (which the program is started with at its default).
+mkfifo "$work/pipe"
+exec 7<>"$work/pipe"  # a reader, so that opening the writing end does not wait
+exec 8>"$work/pipe"
+exec 7<&-             # the only reader is gone
+timeout 60 env --default-signal=PIPE "$program" >&8 2>"$work/err4"
+code=$?
+exec 8>&-
+[ "$code" = 101 ] || fail "exit code on a broken pipe: $code"
+grep -qx "failed printing to stdout: Broken pipe" "$work/err4" ||
+  fail "message on a broken pipe: $(cat "$work/err4")"
+grep -q "^fatal error in thread 'main' at " "$work/err4" || fail "broken pipe: report names no thread"
 
 [ "$failures" = 0 ] && echo "all process checks passed"
 exit "$failures"

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -30,6 +32,10 @@ void* build_context_thread(void* arg) {
     job->context.emplace(job->build());
   } catch (const trama::FatalStop&) {
     // The report has been written; the joining thread ends the process.
+  } catch (const std::bad_alloc&) {
+    std::terminate();  // out of memory: the C++ run time reports it and aborts
+  } catch (...) {
+    trama::report_fatal(trama::current_exception_text());
   }
   return nullptr;
 }

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <new>
 #include <optional>
+#include <vector>
+
+#include "trama/process.hpp"
 
 #include "trama/app.hpp"
 #include "trama/plugins.hpp"
@@ -201,6 +206,26 @@ TEST(Runtime, TheLoopEndsWithZeroWhenTheLastWindowHasClosed) {
   EXPECT_TRUE(runtime.windows().empty());
   // The label is free again.
   EXPECT_TRUE(runtime.create_window(*app, window("main")));
+}
+
+// The process's guard: what reaches it from the program's main function.
+char program_name[] = "program";
+char* program_argv[] = {program_name, nullptr};
+
+TEST(StartDeathTest, EndsWithZeroOr101AfterAReportOrAbortsWhenMemoryRanOut) {
+  EXPECT_EXIT(trama::start(1, program_argv, [] {}), testing::ExitedWithCode(0), "^$");
+  EXPECT_EXIT(trama::start(1, program_argv, [] { trama::fatal("stopped here"); }),
+              testing::ExitedWithCode(101), "^fatal error in thread 'main' at .*\nstopped here\n$");
+  EXPECT_EXIT(trama::start(1, program_argv, [] { (void)nlohmann::json::parse("{").dump(); }),
+              testing::ExitedWithCode(101),
+              "^fatal error in thread 'main' at .*:[0-9]+:\n"
+              "uncaught exception nlohmann::.*parse_error: \\[json.exception.parse_error.101\\].*\n$");
+  EXPECT_EXIT(trama::start(1, program_argv, [] { std::vector<int>().at(3); }),
+              testing::ExitedWithCode(101), "uncaught exception std::out_of_range: ");
+  EXPECT_EXIT(trama::start(1, program_argv, [] { throw 7; }), testing::ExitedWithCode(101),
+              "\nuncaught exception int\n$");
+  EXPECT_EXIT(trama::start(1, program_argv, [] { throw std::bad_alloc(); }),
+              testing::KilledBySignal(SIGABRT), "std::bad_alloc");
 }
 
 TEST(SemVer, ParsesAndRefuses) {

@@ -67,6 +67,15 @@ struct FatalStop {
 [[noreturn]] void fatal(std::string message,
                         std::source_location at = std::source_location::current());
 
+// Writes the same report and nothing else: for the guards of threads, which end the thread or
+// the process themselves.
+void report_fatal(const std::string& message,
+                  std::source_location at = std::source_location::current());
+
+// Within a catch block: the exception being handled as the message of a fatal report, "uncaught
+// exception <type>: <what>" (no what for an exception that is no std::exception).
+std::string current_exception_text();
+
 // Writes the same report and ends the process with exit code 101 at once, from any thread;
 // for failures inside callbacks of the window system, where nothing may unwind.
 [[noreturn]] void fatal_exit(std::string message,

@@ -6,8 +6,11 @@
 
 namespace trama {
 
-// Runs the program's main function under the guard, recording the arguments: a FatalStop that
-// reaches it ends the process with exit code 101. Otherwise the process ends with 0.
+// Runs the program's main function under the guard, recording the arguments. First gives every
+// closed standard descriptor /dev/null and makes a write to a broken pipe fail with EPIPE rather
+// than end the process. A FatalStop or any other exception that reaches the guard ends the
+// process with exit code 101, after a fatal report for the latter; running out of memory
+// (std::bad_alloc) aborts. Otherwise the process ends with 0.
 [[noreturn]] void start(int argc, char** argv, void (*body)());
 
 // The process's arguments as recorded by start().

@@ -30,7 +30,8 @@ void apply_options(GtkWindow* w, const WindowConfig& config) {
   gtk_window_set_keep_above(w, config.always_on_top);
   gtk_window_set_keep_below(w, config.always_on_bottom);
   gtk_window_set_skip_taskbar_hint(w, config.skip_taskbar);
-  gtk_window_set_accept_focus(w, config.focus);
+  // Whether the window takes the keyboard focus when it is first shown.
+  gtk_window_set_focus_on_map(w, config.focus);
   if (config.center) gtk_window_set_position(w, GTK_WIN_POS_CENTER);
   if (config.x && config.y)
     gtk_window_move(w, static_cast<int>(*config.x), static_cast<int>(*config.y));
