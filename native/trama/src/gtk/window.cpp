@@ -37,6 +37,35 @@ void apply_options(GtkWindow* w, const WindowConfig& config) {
     gtk_window_move(w, static_cast<int>(*config.x), static_cast<int>(*config.y));
 }
 
+// The action a drop is taken with: a copy, or a link when the source offers no copy; never a
+// move, after which the source would delete what it gave. 0 refuses the drop.
+GdkDragAction taken_action(GdkDragContext* context) {
+  const GdkDragAction offered = gdk_drag_context_get_actions(context);
+  if (offered & GDK_ACTION_COPY) return GDK_ACTION_COPY;
+  if (offered & GDK_ACTION_LINK) return GDK_ACTION_LINK;
+  return GdkDragAction(0);
+}
+
+// With drag and drop enabled, the window takes what is dropped on it, before the webview sees
+// it: the webview's own default for a drop that the page does not take is to load what was
+// dropped, which would throw the page and its state away. Nothing is handed on to the page.
+void take_drops(WebKitWebView* view) {
+  g_signal_connect(view, "drag-motion",
+                   G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, gint, gint, guint time,
+                                  gpointer) -> gboolean {
+                     gdk_drag_status(context, taken_action(context), time);
+                     return TRUE;
+                   }),
+                   nullptr);
+  g_signal_connect(view, "drag-drop",
+                   G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, gint, gint, guint time,
+                                  gpointer) -> gboolean {
+                     gtk_drag_finish(context, taken_action(context) != 0, FALSE, time);
+                     return TRUE;
+                   }),
+                   nullptr);
+}
+
 }  // namespace
 
 void GtkWindowHandle::show() { gtk_widget_show_all(window_); }
@@ -68,6 +97,7 @@ Result<std::unique_ptr<GtkWindowHandle>> create_gtk_window(
   if (const auto& icon = app.context().window_icon) set_icon(w, *icon);
   gtk_container_add(GTK_CONTAINER(window), view_widget);
   close_window_when_session_ends(view, window);
+  if (config.drag_drop_enabled) take_drops(view);
 
   auto handle = std::make_unique<GtkWindowHandle>(config.label, window, view);
   using Destroyed = std::function<void(const std::string&)>;
