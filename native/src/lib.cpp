@@ -25,6 +25,22 @@ void run() {
   app.release()->run();
 }
 
-bool dispatch_app_command(trama::Invoke&) { return false; }
+bool dispatch_app_command(trama::Invoke& invoke) {
+  if (invoke.command != "close_splashscreen") return false;
+  close_splashscreen(invoke);
+  return true;
+}
+
+void close_splashscreen(trama::Invoke& invoke) {
+  // The lookups are global: the calling window serves only as the way in.
+  trama::App& app = *invoke.app;
+  trama::Window* splash = app.get_window("splashscreen");
+  if (!splash) return invoke.reject("no window labeled 'splashscreen' found");
+  splash->close();  // queued: it closes after this answer
+  trama::Window* main = app.get_window("main");
+  if (!main) return invoke.reject("no window labeled 'main' found");
+  main->show();
+  invoke.resolve(nullptr);
+}
 
 }  // namespace varneler_lib

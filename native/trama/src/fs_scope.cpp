@@ -39,10 +39,18 @@ std::string absolute(std::string_view path) {
   return cwd + "/" + std::string(path);
 }
 
-// A base folder as its patterns see it: canonical when it exists.
-std::string canonical_folder(const std::string& folder) {
-  if (auto real = real_path(folder)) return *real;
-  return normalize_path(absolute(folder));
+// The real path of the nearest existing ancestor followed by the rest, lexically normalised.
+std::string canonical_form(std::string_view path) {
+  const std::string lexical = normalize_path(absolute(path));
+  if (auto real = real_path(lexical)) return *real;
+  std::string head = lexical;
+  while (true) {
+    const auto slash = head.rfind('/');
+    if (slash == std::string::npos || head == "/") return lexical;
+    head = slash == 0 ? "/" : head.substr(0, slash);
+    if (auto real = real_path(head))
+      return (*real == "/" ? std::string() : *real) + lexical.substr(head == "/" ? 0 : head.size());
+  }
 }
 
 std::optional<Glob> compile_entry(const ScopeValue& value, const DirectoryEnv& env,
@@ -61,7 +69,7 @@ std::optional<Glob> compile_entry(const ScopeValue& value, const DirectoryEnv& e
     const std::string variable = pattern.substr(0, end);
     auto folder = base_directory_path(variable, env, identifier);
     if (!folder) return std::nullopt;
-    std::string base = canonical_folder(*folder);
+    std::string base = canonical_form(*folder);
     compiled = escape_glob(base);
     if (end != std::string::npos) {
       if (!compiled.ends_with('/')) compiled += '/';
@@ -93,13 +101,15 @@ FsPatterns compile_fs_patterns(const ScopeEntries& entries, const DirectoryEnv& 
 }
 
 FsScope::FsScope(const AccessAuthority& authority, DirectoryEnv env, std::string identifier)
-    : authority_(authority), env_(std::move(env)), identifier_(std::move(identifier)) {
-  // The webview keeps its data (cookies, storage, caches) in this folder.
-  for (const char* pattern : {"$APPLOCALDATA/webview", "$APPLOCALDATA/webview/**"})
-    if (auto glob = compile_entry(pattern, env_, identifier_)) excluded_.push_back(std::move(*glob));
-}
+    : authority_(authority), env_(std::move(env)), identifier_(std::move(identifier)) {}
 
 bool FsScope::allows(std::string_view canonical, std::span<const CommandGrant> admitting) const {
+  // The webview keeps its data (cookies, storage, caches) in this folder. Compiled on first use
+  // like the scope's own patterns, so that both see the folders as they then are.
+  std::call_once(excluded_once_, [&] {
+    for (const char* pattern : {"$APPLOCALDATA/webview", "$APPLOCALDATA/webview/**"})
+      if (auto glob = compile_entry(pattern, env_, identifier_)) excluded_.push_back(std::move(*glob));
+  });
   if (any_matches(excluded_, canonical)) return false;
   {
     std::lock_guard lock(lock_);
@@ -126,15 +136,8 @@ void FsScope::admit_file(std::string canonical) {
 }
 
 std::string canonical_path(std::string_view path) {
-  const std::string full = absolute(path);
-  if (auto real = real_path(full)) return *real;
-  std::string lexical = normalize_path(full);
-  const auto slash = lexical.rfind('/');
-  if (slash == std::string::npos || lexical == "/") return lexical;
-  const std::string folder = slash == 0 ? "/" : lexical.substr(0, slash);
-  if (auto real = real_path(folder))
-    return (*real == "/" ? std::string() : *real) + "/" + lexical.substr(slash + 1);
-  return lexical;
+  if (auto real = real_path(absolute(path))) return *real;
+  return canonical_form(path);
 }
 
 std::optional<std::string> descriptor_path(int fd) {

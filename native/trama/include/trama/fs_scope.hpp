@@ -49,15 +49,15 @@ class FsScope {
   const AccessAuthority& authority_;
   DirectoryEnv env_;
   std::string identifier_;
-  std::vector<Glob> excluded_;
+  mutable std::once_flag excluded_once_;
+  mutable std::vector<Glob> excluded_;
   mutable std::mutex lock_;
   std::set<std::string, std::less<>> admitted_;
 };
 
 // The canonical form of a path that may not exist yet: the real path of the path itself when it
-// exists, otherwise that of its folder followed by its last component; relative paths are taken
-// from the working directory. Falls back to the lexically normalised absolute path when neither
-// exists.
+// exists, otherwise that of its nearest existing folder followed by the rest (lexically
+// normalised); relative paths are taken from the working directory.
 std::string canonical_path(std::string_view path);
 
 // The path that an open descriptor names (its entry under /proc/self/fd); nullopt when unknown.

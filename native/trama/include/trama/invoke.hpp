@@ -60,7 +60,8 @@ struct Reply {
 };
 
 // Delivers the answer of one call. Called at most once per call, from any thread; the backend
-// marshals the reply to the main thread itself.
+// marshals the reply to the main thread itself. The function, and what it captures, may also be
+// destroyed on any thread (the last copy of an invocation may go away on a worker).
 using Responder = std::function<void(Reply)>;
 
 struct Invoke {

@@ -149,8 +149,8 @@ WriteOptions write_options(const Invoke& invoke) {
       (name == "append" ? options.append : name == "create" ? options.create : options.create_new) =
           value.get<bool>();
     } else if (name == "mode") {
-      if (!value.is_number_unsigned()) return defaults;
-      options.mode = static_cast<mode_t>(value.get<std::uint32_t>() & 07777);
+      if (!value.is_number_integer() || value.get<std::int64_t>() < 0) return defaults;
+      options.mode = static_cast<mode_t>(value.get<std::int64_t>() & 07777);
     } else if (name == "baseDir") {
       if (!value.is_number_integer()) return defaults;
       options.base_dir = value.get<int>();
@@ -214,8 +214,9 @@ Result<void> write_text_file(const Invoke& invoke) {
   if (!invoke.body) {
     if (!invoke.args.is_array()) return fail("unexpected invoke body");
     for (const auto& b : invoke.args) {
-      if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255) return fail("unexpected invoke body");
-      listed.push_back(static_cast<std::uint8_t>(b.get<std::uint64_t>()));
+      if (!b.is_number_integer() || b.get<std::int64_t>() < 0 || b.get<std::int64_t>() > 255)
+        return fail("unexpected invoke body");
+      listed.push_back(static_cast<std::uint8_t>(b.get<std::int64_t>()));
     }
   }
   const std::vector<std::uint8_t>& bytes = invoke.body ? *invoke.body : listed;

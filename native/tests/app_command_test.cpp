@@ -1,0 +1,155 @@
+// The application's command and the program's page calls through the real access list.
+#include <gtest/gtest.h>
+
+#include "context/context.hpp"
+#include "lib.hpp"
+#include "trama/app.hpp"
+#include "trama/dispatch.hpp"
+#include "trama/plugins.hpp"
+
+namespace {
+
+class FakeWindow final : public trama::Window {
+ public:
+  explicit FakeWindow(std::string label) : Window(std::move(label)) {}
+  void show() override { ++shown; }
+  void close() override { ++close_requests; }
+  int shown = 0;
+  int close_requests = 0;
+  std::vector<std::string> extra_webviews;
+
+ private:
+  std::vector<std::string> webview_labels_impl() const override {
+    std::vector<std::string> all{label()};
+    all.insert(all.end(), extra_webviews.begin(), extra_webviews.end());
+    return all;
+  }
+};
+
+class FakeRuntime final : public trama::Runtime {
+  trama::Result<void> init_impl() override { return {}; }
+  int run_impl(trama::App&) override { return 0; }
+  trama::Result<std::unique_ptr<trama::Window>> create_window_impl(
+      trama::App&, const trama::WindowConfig& config, const std::string&) override {
+    return std::unique_ptr<trama::Window>(std::make_unique<FakeWindow>(config.label));
+  }
+  void quit_impl(int) override {}
+};
+
+// The program as it starts, on a window system without a screen, with these windows open.
+struct Program {
+  explicit Program(std::vector<std::string> labels) {
+    trama::Builder builder;
+    builder.plugin(trama::plugins::dialog())
+        .plugin(trama::plugins::upload())
+        .plugin(trama::plugins::fs())
+        .plugin(trama::plugins::shell())
+        .invoke_handler(varneler_lib::dispatch_app_command);
+    app = builder.build(varneler_lib::build_app_context(), std::make_unique<FakeRuntime>())
+              .expect("the program");
+    for (const std::string& label : labels) {
+      trama::WindowConfig config;
+      config.label = label;
+      windows[label] = static_cast<FakeWindow*>(app->runtime().create_window(*app, config).value());
+    }
+  }
+
+  // The answer to a call from the window "main" (or the first window) on a page of the store.
+  std::string call(const std::string& key, nlohmann::json args = nlohmann::json::object(),
+                   const std::string& frame = "trama://localhost/index.html") {
+    std::vector<trama::Reply> replies;
+    trama::PageCall page;
+    page.bridge_key = app->bridge_key();
+    page.frame_url = frame;
+    page.webview_url = "trama://localhost/index.html";
+    page.invoke.key = key;
+    page.invoke.args = std::move(args);
+    page.invoke.window = windows.count("main") ? windows["main"] : windows.begin()->second;
+    page.invoke.webview_label = page.invoke.window->label();
+    page.invoke.set_responder([&](trama::Reply reply) { replies.push_back(std::move(reply)); });
+    trama::dispatch_page_call(*app, std::move(page));
+    EXPECT_EQ(replies.size(), 1u) << key;
+    if (replies.empty()) return "<no answer>";
+    const trama::Reply& r = replies.front();
+    return (r.kind == trama::Reply::Kind::error ? "error:" + r.value.get<std::string>()
+                                                : "ok:" + r.value.dump());
+  }
+
+  std::unique_ptr<trama::App> app;
+  std::map<std::string, FakeWindow*> windows;
+};
+
+TEST(CloseSplashscreen, AnswersTheFirstMissingWindowInItsOrder) {
+  {
+    Program program({"main"});
+    for (const nlohmann::json& args : {nlohmann::json::object(), nlohmann::json{{"x", 1}}})
+      EXPECT_EQ(program.call("close_splashscreen", args),
+                "error:no window labeled 'splashscreen' found");
+    EXPECT_EQ(program.windows["main"]->shown, 0);
+  }
+  {
+    Program program({"splashscreen", "main"});
+    EXPECT_EQ(program.call("close_splashscreen"), "ok:null");
+    EXPECT_EQ(program.windows["splashscreen"]->close_requests, 1);
+    EXPECT_EQ(program.windows["main"]->shown, 1);
+  }
+  {
+    Program program({"splashscreen"});
+    EXPECT_EQ(program.call("close_splashscreen"), "error:no window labeled 'main' found");
+    EXPECT_EQ(program.windows["splashscreen"]->close_requests, 1);  // the close request stands
+  }
+  {
+    // A window that shows a webview of another label is no window "splashscreen".
+    Program program({"splashscreen", "main"});
+    program.windows["splashscreen"]->extra_webviews = {"panel"};
+    EXPECT_EQ(program.call("close_splashscreen"), "error:no window labeled 'splashscreen' found");
+    EXPECT_EQ(program.windows["splashscreen"]->close_requests, 0);
+    EXPECT_EQ(program.windows["main"]->shown, 0);
+  }
+}
+
+TEST(ProgramCalls, TheAccessListAdmitsTheseAndTheRestIsRefusedOrNotFound) {
+  Program program({"main"});
+  const trama::CallOrigin local;
+  const std::pair<const char*, std::size_t> counts[] = {
+      {"plugin:fs|read_text_file", 4}, {"plugin:fs|write_text_file", 2},
+      {"plugin:dialog|save", 2},       {"plugin:path|resolve_directory", 1},
+      {"plugin:shell|open", 1},        {"plugin:dialog|message", 1},
+      {"plugin:dialog|confirm", 1},
+  };
+  for (const auto& [key, count] : counts) {
+    const auto admitted = program.app->admit(key, "main", "main", local).entries;
+    ASSERT_TRUE(admitted) << key;
+    EXPECT_EQ(admitted->size(), count) << key;
+  }
+
+  const std::pair<std::string, std::string> calls[] = {
+      {"plugin:upload|upload", "error:Command plugin:upload|upload not allowed by ACL"},
+      {"plugin:shell|execute", "error:Command plugin:shell|execute not allowed by ACL"},
+      {"plugin:fs|remove_everything", "error:Command plugin:fs|remove_everything not allowed by ACL"},
+      {"plugin:upload|download", "error:Command download not found"},
+      {"plugin:opener|open_url", "error:Command open_url not found"},
+      {"plugin:fs|scope-app-index", "error:Command scope-app-index not found"},
+      {"plugin:fs|scope-app-recursive", "error:Command scope-app-recursive not found"},
+      {"plugin:tray|new", "error:Command new not found"},
+      {"plugin:app|name", "ok:\"Pendrel\""},
+      {"plugin:app|version", "ok:\"0.1.0\""},
+      {"plugin:app|trama_version", "ok:\"0.1.0\""},
+      {"close_splashscreen", "error:no window labeled 'splashscreen' found"},
+      {"Close_splashscreen", "error:Command Close_splashscreen not found"},
+      {"close_splashscreen ", "error:Command close_splashscreen  not found"},
+      {"plugin:app|close_splashscreen", "error:Command plugin:app|close_splashscreen not allowed by ACL"},
+  };
+  for (const auto& [key, answer] : calls) EXPECT_EQ(program.call(key), answer) << key;
+
+  // From a page of another origin only the bridge's channel fetch passes the list; application
+  // commands are never tested against it.
+  const std::string remote = "https://example.org/";
+  EXPECT_EQ(program.call("plugin:app|name", {}, remote),
+            "error:Command plugin:app|name not allowed by ACL");
+  EXPECT_EQ(program.call("plugin:__TRAMA_CHANNEL__|fetch", {}, remote), "error:Command fetch not found");
+  EXPECT_EQ(program.call("close_splashscreen", {}, remote),
+            "error:no window labeled 'splashscreen' found");
+}
+
+}  // namespace
