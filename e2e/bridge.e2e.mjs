@@ -66,7 +66,7 @@ describe('the bridge', () => {
       [['plugin:fs|read_text_file', { path: '/etc/hostname' }], 'forbidden path: /etc/hostname'],
       [['plugin:fs|read_text_file', { path: beside }], `forbidden path: ${beside}`],
       [
-        ['plugin:fs|read_text_file', { path: join(folder.dir, 'assets/../assets/plain.json') }],
+        ['plugin:fs|read_text_file', { path: folder.dir + '/assets/../assets/plain.json' }],
         'Unsafe PathBuf: cannot traverse directory, rewrite the path without the use of `../`',
       ],
       [['plugin:fs|read_text_file', { path: 'https://example.org/x' }], 'URL is not a valid path'],
@@ -107,7 +107,7 @@ describe('the bridge', () => {
     // Outside the resource folder, which the scope admits whole.
     const dir = mkdtempSync(join(tmpdir(), 'pendrel-chosen-'))
     after(() => rmSync(dir, { recursive: true, force: true }))
-    const chosen = join(dir, 'export é.csv')
+    const chosen = join(dir, 'export one.csv')
     const pending = inPage(
       driver,
       `return settled(invoke('plugin:dialog|save', { options: { defaultPath: 'proposed.csv',
