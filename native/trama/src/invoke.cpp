@@ -25,9 +25,10 @@ Reply Reply::error_text(std::string text) {
   return reply;
 }
 
-Reply Reply::file_of(UniqueFd fd) {
+Reply Reply::file_of(UniqueFd fd, std::string path) {
   Reply reply;
   reply.kind = Kind::file;
+  reply.value = std::move(path);
   reply.file = std::move(fd);
   return reply;
 }

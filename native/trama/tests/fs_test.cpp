@@ -121,6 +121,7 @@ TEST(FsRead, AnswersTheOpenFileOrTheErrorTextsOfTheTable) {
   write_file(res / "assets/café data.json", "\xEF\xBB\xBF{\"a\":1}\xFF");
   write_file(bridge.root.path() / "outside/secret.txt", "secret");
   fs::create_directories(res / "folder");
+  ASSERT_EQ(::mkfifo((res / "pipe").c_str(), 0600), 0);  // would block a reader that waits on it
   fs::create_symlink(bridge.root.path() / "outside/secret.txt", res / "leak.txt");
   fs::create_symlink(bridge.root.path() / "outside", res / "leakdir");
   fs::create_symlink(res / "assets/café data.json", res / "alias.json");
@@ -148,6 +149,8 @@ TEST(FsRead, AnswersTheOpenFileOrTheErrorTextsOfTheTable) {
            " with error: No such file or directory"},
       {(res / "folder").string(), "error:failed to read file as text at path: " +
                                       (res / "folder").string() + " with error: Is a directory"},
+      {(res / "pipe").string(), "error:failed to read file as text at path: " +
+                                    (res / "pipe").string() + " with error: not a regular file"},
   };
   for (const Case& c : cases) EXPECT_EQ(read(bridge, c.path), c.answer) << c.path;
   EXPECT_EQ(bridge.call({.key = "plugin:fs|read_text_file", .args = {{"path", 7}}}),

@@ -49,14 +49,15 @@ class UniqueFd {
 struct Reply {
   enum class Kind { json, error, file };
   Kind kind = Kind::json;
-  // json: the value; error: the error value (a JSON string for texts).
+  // json: the value; error: the error value (a JSON string for texts); file: the file's path.
   nlohmann::json value;
   // file: an open descriptor positioned at 0, read to its end by the page.
   UniqueFd file;
 
   static Reply json_value(nlohmann::json value);
   static Reply error_text(std::string text);
-  static Reply file_of(UniqueFd fd);
+  // `path` names the file in the page's error texts, should reading it fail.
+  static Reply file_of(UniqueFd fd, std::string path = {});
 };
 
 // Delivers the answer of one call. Called at most once per call, from any thread; the backend
@@ -91,7 +92,9 @@ struct Invoke {
   void respond(Reply reply) const;
   void resolve(nlohmann::json value) const { respond(Reply::json_value(std::move(value))); }
   void reject(std::string text) const { respond(Reply::error_text(std::move(text))); }
-  void resolve_file(UniqueFd fd) const { respond(Reply::file_of(std::move(fd))); }
+  void resolve_file(UniqueFd fd, std::string path = {}) const {
+    respond(Reply::file_of(std::move(fd), std::move(path)));
+  }
   // Whether an answer was given (or the call discarded).
   bool answered() const;
   // Drops the call for good: it is never answered.

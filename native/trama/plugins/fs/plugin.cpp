@@ -104,7 +104,13 @@ bool descriptor_allowed(int fd, const Invoke& invoke, std::string_view below = {
   return invoke.app->fs_scope().allows(path, invoke.admitting);
 }
 
-Result<UniqueFd> read_text_file(const Invoke& invoke) {
+// An open regular file and the path as the page named it.
+struct OpenedFile {
+  UniqueFd fd;
+  std::string path;
+};
+
+Result<OpenedFile> read_text_file(const Invoke& invoke) {
   auto text = string_arg(invoke, "path");
   if (!text) return text.error();
   std::optional<int> base_dir;
@@ -116,14 +122,18 @@ Result<UniqueFd> read_text_file(const Invoke& invoke) {
   const std::string canonical = canonical_path(path.value());
   if (!invoke.app->fs_scope().allows(canonical, invoke.admitting)) return forbidden(path.value());
 
-  UniqueFd fd(::open(canonical.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  // Not blocking on a named pipe: only regular files are read.
+  UniqueFd fd(::open(canonical.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (!fd) return open_error(path.value(), errno);
   // What was opened, not what was checked: a path swapped for a link in between is refused.
   if (!descriptor_allowed(fd.get(), invoke)) return forbidden(path.value());
   struct stat st{};
   if (::fstat(fd.get(), &st) != 0) return read_error(path.value(), errno);
   if (S_ISDIR(st.st_mode)) return read_error(path.value(), EISDIR);
-  return fd;
+  if (!S_ISREG(st.st_mode))
+    return fail("failed to read file as text at path: " + path.value() +
+                " with error: not a regular file");
+  return OpenedFile{std::move(fd), path.value()};
 }
 
 struct WriteOptions {
@@ -289,11 +299,11 @@ class FsPlugin final : public Plugin {
   bool invoke(Invoke& invoke) override {
     if (invoke.command == "read_text_file") {
       on_worker(invoke, [](const Invoke& call) {
-        auto fd = read_text_file(call);
-        if (fd)
-          call.resolve_file(std::move(fd.value()));
+        auto file = read_text_file(call);
+        if (file)
+          call.resolve_file(std::move(file.value().fd), std::move(file.value().path));
         else
-          call.reject(fd.error().message);
+          call.reject(file.error().message);
       });
       return true;
     }
