@@ -7,7 +7,7 @@ CMAKE_TYPE ?= RelWithDebInfo
 # WERROR=1 turns the compiler's warnings into errors (CI sets it).
 WERROR     ?=
 
-.PHONY: all setup page native build data run test test-native test-page test-e2e clean
+.PHONY: all setup page native build data run test test-native test-page test-e2e bench clean
 
 all: build
 
@@ -45,6 +45,10 @@ test-e2e: build
 	node --test e2e/*.e2e.mjs
 
 test: test-native test-page test-e2e
+
+# measurements of the real program, not part of the tests; figures under build/bench/
+bench: build
+	node scripts/bench-bridge.mjs
 
 clean:
 	rm -rf $(BUILD) dist
