@@ -1,11 +1,14 @@
 // @vitest-environment jsdom
 // Runs the entry script on an empty main page and checks the layout that App and PageFooter render.
-import { beforeAll, describe, expect, it } from 'vitest'
+import { beforeAll, describe, expect, it, vi } from 'vitest'
 import GeneExplorer from '../src/components/GeneExplorer.vue'
 
 let app
 
 beforeAll(async () => {
+  // This page has no native side: the explorer's loading stops at its first call and says so.
+  vi.spyOn(console, 'log').mockImplementation(() => {})
+  vi.spyOn(console, 'error').mockImplementation(() => {})
   document.body.innerHTML = '<div id="app"></div>'
   await import('../src/main.js')
   app = document.getElementById('app')

@@ -181,6 +181,27 @@ describe('style sheet', () => {
     expect(css.slice(start)).not.toContain('[data-v-')
   })
 
+  it("holds the explorer's scoped rules, with the overrides that beat Bootstrap's", () => {
+    const css = text(STYLE)
+    const own = css.slice(0, bootstrapStart(css))
+    const explorer = [...new Set(own.match(/data-v-[0-9a-f]+/g))][1]
+    const rule = (selector, body) => `${selector.replaceAll('@', `[${explorer}]`)}{${body}}`
+    for (const expected of [
+      rule('h3@', 'font-size:1.1em'),
+      rule('input@', 'border:1px solid grey'),
+      rule('button@,input@', 'height:40px!important'),
+      rule('.results@', 'overflow-y:auto'),
+      rule('.btn-primary@', 'background:#bc0000!important;border:none!important;width:150px'),
+      rule('.btn-primary@:hover', 'background:#8e0101!important;border:none!important'),
+      rule('a@', 'color:#bc0000!important'),
+      rule('a@:hover', 'color:#8e0101!important'),
+    ]) {
+      expect(own).toContain(expected)
+    }
+    // Result boxes off screen skip layout and paint, keeping a size of their own.
+    expect(own).toMatch(new RegExp(`\\.results>div\\[${explorer}\\]\\{content-visibility:auto;contain-intrinsic-size:auto \\d+px\\}`))
+  })
+
   it('ends with the whole Bootstrap 5.3.3 style sheet', () => {
     const css = text(STYLE)
     const start = bootstrapStart(css)

@@ -1,0 +1,95 @@
+// The two searches: by gene (with the synonym table) and by cell line, over the loaded files.
+import { hasEntry } from './text.js'
+
+// A search field's text as a dictionary key: without surrounding white space, lower-cased
+// (Unicode default casing, independent of the locale).
+export const searchKey = (typed) => String(typed).trim().toLowerCase()
+
+// One row per value of `field`: a row is dropped when a later row has the same value, so the
+// last row for each value survives and the survivors keep the order of those last rows.
+export function lastRowPer(rows, field) {
+  const seen = new Set()
+  const kept = []
+  for (let i = rows.length - 1; i >= 0; i--) {
+    const value = rows[i][field]
+    if (seen.has(value)) continue
+    seen.add(value)
+    kept.push(rows[i])
+  }
+  return kept.reverse()
+}
+
+// Sorts the rows in place by nTPM, largest first; rows of equal value keep their order.
+export const byNtpmDescending = (rows) => rows.sort((a, b) => b.ntpm - a.ntpm)
+
+// The gene rows whose cell line the details file describes, each given its category and part.
+export function enrichCells(rows, cellDetails) {
+  const kept = []
+  for (const row of rows) {
+    if (!hasEntry(cellDetails, row.cell)) continue
+    const details = cellDetails[row.cell]
+    row.category = details?.category
+    row.part = details?.part
+    kept.push(row)
+  }
+  return kept
+}
+
+const ANNOTATION_MEMBERS = ['description', 'uniprot', 'synonyms']
+
+// Gives every cell row whose gene name the annotation file holds that entry's description,
+// protein identifier and synonyms (the members that the entry has). Keeps every row.
+export function enrichGenes(rows, atlas) {
+  for (const row of rows) {
+    if (!hasEntry(atlas, row.gene_name)) continue
+    const entry = atlas[row.gene_name]
+    for (const member of ANNOTATION_MEMBERS) {
+      if (hasEntry(entry, member)) row[member] = entry[member]
+    }
+  }
+  return rows
+}
+
+// A gene search's outcome: the console lines in order, the status text, the rows and, when the
+// gene was found, its annotation for the card (absent when the card is to stay as it is).
+//
+// A key that the by-gene file holds is searched as itself; only a key that it does not hold is
+// looked up in the synonym table. Alias tables list genes' official symbols as aliases of other
+// genes, and such an entry must not hide the gene that was asked for.
+export function searchGenes(typed, { gene_dict, gene_synonyms, cell_details_dict, atlas_dict }) {
+  const log = []
+  let key = searchKey(typed)
+  if (!hasEntry(gene_dict, key)) {
+    if (hasEntry(gene_synonyms, key)) {
+      const target = gene_synonyms[key]
+      log.push(`found synonym ${key} for ${target}`)
+      key = target
+    } else {
+      log.push('no synonym found')
+    }
+  }
+  log.push(`Searching Genes by ${key}`)
+  if (!hasEntry(gene_dict, key)) {
+    return { log, message: `No results found for ${key}`, results: [] }
+  }
+  const rows = byNtpmDescending(lastRowPer(gene_dict[key].cells, 'cell'))
+  return {
+    log,
+    // counts every cell line of the gene, also those that the details file leaves out
+    message: `${rows.length} results found for ${key}`,
+    results: enrichCells(rows, cell_details_dict),
+    found_gene: hasEntry(atlas_dict, key) ? atlas_dict[key] : {},
+  }
+}
+
+// A cell-line search's outcome: the console line, the status text and the rows. The console
+// line shows the text as typed; the status the key.
+export function searchCells(typed, { cell_dict, atlas_dict }) {
+  const log = [`Searching Cells by ${typed} ${Object.keys(cell_dict).length}`]
+  const key = searchKey(typed)
+  if (!hasEntry(cell_dict, key)) {
+    return { log, message: `No results found for ${key}`, results: [] }
+  }
+  const rows = byNtpmDescending(lastRowPer(cell_dict[key].genes, 'gene'))
+  return { log, message: `${rows.length} results found for ${key}`, results: enrichGenes(rows, atlas_dict) }
+}

@@ -1,0 +1,21 @@
+// How a value of the data files becomes text: a missing or null value is nothing, anything else
+// its string form.
+export const text = (value) => (value == null ? '' : String(value))
+
+// Whether a loaded dictionary holds an entry for the key: its own entries only, so that a key
+// such as "constructor" or "__proto__" is an ordinary key.
+export const hasEntry = (dict, key) => dict !== null && typeof dict === 'object' && Object.hasOwn(dict, key)
+
+// The text of a failure, whether the bridge rejected with a text or something threw an error.
+export function errorText(error) {
+  if (typeof error === 'string') return error
+  if (error !== null && typeof error === 'object' && typeof error.message === 'string') return error.message
+  if (error !== null && typeof error === 'object') {
+    try {
+      return JSON.stringify(error)
+    } catch {
+      // not serialisable: fall back to the string form
+    }
+  }
+  return String(error)
+}

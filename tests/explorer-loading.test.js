@@ -1,0 +1,95 @@
+// The loading sequence of the eight data files, and how the view shows values and addresses.
+import { describe, expect, it, vi } from 'vitest'
+import { DATA_FILES, DataFileError, loadDataFiles } from '../src/explorer/loading.js'
+import { atlasAddress, cardTitle, hasCard, uniprotAddress, upper } from '../src/explorer/display.js'
+
+const PATHS = [
+  './assets/tobrin_by_cell.json',
+  './assets/tobrin_by_gene.json',
+  './assets/all_rna_cell_lines.json',
+  './assets/found_cellines.json',
+  './assets/tobrin_cell_names.json',
+  './assets/atlas_dict.json',
+  './assets/synonym_dict.json',
+  './assets/tobrin_celllines_details.json',
+]
+
+describe('loadDataFiles', () => {
+  it('reads the eight files strictly one after another, each parsed into its field', async () => {
+    const pending = []
+    const readText = vi.fn((path) => new Promise((resolve) => pending.push(() => resolve(`{"file":"${path}","k":1,"k":2}`))))
+    const stored = []
+    const done = loadDataFiles(readText, (file, value) => stored.push([file.field, value]))
+    for (let i = 0; i < PATHS.length; i++) {
+      await vi.waitFor(() => expect(readText).toHaveBeenCalledTimes(i + 1))
+      expect(stored).toHaveLength(i) // the next file is read only once the previous one is stored
+      pending[i]()
+    }
+    await done
+    expect(readText.mock.calls.map(([path]) => path)).toEqual(PATHS)
+    expect(stored).toEqual([
+      ['cell_dict', { file: PATHS[0], k: 2 }], // a repeated key: the last value counts
+      ['gene_dict', { file: PATHS[1], k: 2 }],
+      ['all_rna_cell_lines', { file: PATHS[2], k: 2 }],
+      ['tobrin_found_cell_lines', { file: PATHS[3], k: 2 }],
+      ['tobrin_all_cell_lines', { file: PATHS[4], k: 2 }],
+      ['atlas_dict', { file: PATHS[5], k: 2 }],
+      ['gene_synonyms', { file: PATHS[6], k: 2 }],
+      ['cell_details_dict', { file: PATHS[7], k: 2 }],
+    ])
+    expect(DATA_FILES.map((f) => f.status)).toEqual([
+      { cell_message: 'Cell DB Loaded!' }, { gene_message: 'Gene DB Loaded!' },
+      undefined, undefined, undefined, undefined, undefined, undefined,
+    ])
+  })
+
+  it.each([
+    ['a refused read', 6, () => Promise.reject('forbidden path: /opt/p/assets/synonym_dict.json'),
+      'Could not load ./assets/synonym_dict.json: forbidden path: /opt/p/assets/synonym_dict.json'],
+    ['a text that is no JSON', 0, async () => '{"a":', /^Could not load \.\/assets\/tobrin_by_cell\.json: .+/],
+    ['an empty file', 2, async () => '', /^Could not load \.\/assets\/all_rna_cell_lines\.json: .+/],
+  ])('stops at %s and reads no later file', async (_what, failing, fail, message) => {
+    const readText = vi.fn((path) => (path === PATHS[failing] ? fail() : Promise.resolve('[]')))
+    const store = vi.fn()
+    const error = await loadDataFiles(readText, store).catch((e) => e)
+    expect(error).toBeInstanceOf(DataFileError)
+    expect(error.path).toBe(PATHS[failing])
+    expect(error.message).toMatch(message)
+    expect(readText).toHaveBeenCalledTimes(failing + 1)
+    expect(store).toHaveBeenCalledTimes(failing)
+  })
+})
+
+describe('display', () => {
+  it.each([
+    ['TP53,P53,LFS1', 'TP53'],
+    ['SOLO', 'SOLO'],
+    [',LEADING', ''],
+    ['', ''],
+    [undefined, ''],
+    [['A', 'B'], 'A'], // taken as text
+  ])('the card of synonyms %j is titled %j', (synonyms, title) => {
+    expect(cardTitle(synonyms)).toBe(title)
+  })
+
+  it.each([
+    [{}, false],
+    [{ synonyms: 'A' }, true],
+    [{ anything: undefined }, true],
+    [null, false],
+  ])('the annotation %j shows a card: %s', (gene, shown) => {
+    expect(hasCard(gene)).toBe(shown)
+  })
+
+  it('upper-cases by Unicode default casing and shows nothing for a missing value', () => {
+    expect(upper('straße-ǆ1')).toBe('STRASSE-Ǆ1')
+    expect(upper(undefined)).toBe('')
+  })
+
+  it('builds the protein-atlas and UniProt addresses', () => {
+    expect(atlasAddress('ENSG00000141510', 'TP53')).toBe('https://www.proteinatlas.org/ENSG00000141510-TP53')
+    expect(uniprotAddress('P04637')).toBe('https://www.uniprot.org/uniprotkb/P04637/entry')
+    expect(uniprotAddress(undefined)).toBe('https://www.uniprot.org/uniprotkb')
+    expect(uniprotAddress('')).toBe('https://www.uniprot.org/uniprotkb')
+  })
+})
