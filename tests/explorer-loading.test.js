@@ -21,7 +21,8 @@ describe('loadDataFiles', () => {
     const stored = []
     const done = loadDataFiles(readText, (file, value) => stored.push([file.field, value]))
     for (let i = 0; i < PATHS.length; i++) {
-      await vi.waitFor(() => expect(readText).toHaveBeenCalledTimes(i + 1))
+      await new Promise((resolve) => setTimeout(resolve)) // lets the loading run as far as it can
+      expect(readText).toHaveBeenCalledTimes(i + 1)
       expect(stored).toHaveLength(i) // the next file is read only once the previous one is stored
       pending[i]()
     }

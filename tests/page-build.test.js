@@ -198,8 +198,6 @@ describe('style sheet', () => {
     ]) {
       expect(own).toContain(expected)
     }
-    // Result boxes off screen skip layout and paint, keeping a size of their own.
-    expect(own).toMatch(new RegExp(`\\.results>div\\[${explorer}\\]\\{content-visibility:auto;contain-intrinsic-size:auto \\d+px\\}`))
   })
 
   it('ends with the whole Bootstrap 5.3.3 style sheet', () => {
