@@ -118,6 +118,20 @@ guint8* bytes_of(JSCValue* array) {
   return static_cast<guint8*>(jsc_value_typed_array_get_data(array, &length));
 }
 
+// Reads up to `size` bytes at `offset` into `to`, stopping early only at the end of the file;
+// answers how many, or -1 with errno set.
+ssize_t read_at(int fd, guint8* to, gsize size, gsize offset) {
+  gsize got = 0;
+  while (got < size) {
+    ssize_t n = pread(fd, to + got, size - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<gsize>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
+
 // Reads the whole file behind `fd` into an ArrayBuffer of the engine's, or answers null with the
 // reason. The size is taken first, so the bytes land in one allocation; a file that changes size
 // meanwhile is still read to its end.
@@ -127,44 +141,34 @@ JSCValue* read_file(JSCContext* context, int fd, std::string& error) {
     error = std::strerror(errno);
     return nullptr;
   }
-  gsize expected = S_ISREG(info.st_mode) ? static_cast<gsize>(info.st_size) : 0;
+  const gsize expected = S_ISREG(info.st_mode) ? static_cast<gsize>(info.st_size) : 0;
   JSCValue* array = new_bytes(context, expected, error);
   if (!array) return nullptr;
   guint8* data = bytes_of(array);
-  gsize got = 0;
-  while (got < expected) {
-    ssize_t n = pread(fd, data + got, expected - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = std::strerror(errno);
-      g_object_unref(array);
-      return nullptr;
-    }
-    if (n == 0) break;
-    got += static_cast<gsize>(n);
-  }
+  ssize_t got = read_at(fd, data, expected, 0);
+  // What the file gained since its size was taken.
   std::vector<guint8> tail;
-  for (;;) {
+  for (ssize_t n = got < 0 ? -1 : 1; n > 0;) {
     guint8 chunk[65536];
-    ssize_t n = pread(fd, chunk, sizeof chunk, static_cast<off_t>(got + tail.size()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = std::strerror(errno);
-      g_object_unref(array);
-      return nullptr;
-    }
-    if (n == 0) break;
-    tail.insert(tail.end(), chunk, chunk + n);
+    n = read_at(fd, chunk, sizeof chunk, static_cast<gsize>(got) + tail.size());
+    if (n < 0) got = -1;
+    if (n > 0) tail.insert(tail.end(), chunk, chunk + n);
   }
-  if (got != expected || !tail.empty()) {
-    JSCValue* exact = new_bytes(context, got + tail.size(), error);
+  if (got < 0) {
+    error = std::strerror(errno);
+    g_object_unref(array);
+    return nullptr;
+  }
+  const auto length = static_cast<gsize>(got);
+  if (length != expected || !tail.empty()) {
+    JSCValue* exact = new_bytes(context, length + tail.size(), error);
     if (!exact) {
       g_object_unref(array);
       return nullptr;
     }
     guint8* to = bytes_of(exact);
-    if (got) std::memcpy(to, data, got);
-    if (!tail.empty()) std::memcpy(to + got, tail.data(), tail.size());
+    if (length) std::memcpy(to, data, length);
+    if (!tail.empty()) std::memcpy(to + length, tail.data(), tail.size());
     g_object_unref(array);
     array = exact;
   }
