@@ -235,7 +235,8 @@ function xdotool(display, ...args) {
 
 // The GTK file chooser titled `title` on the display: answered with `path` (typed into its name
 // field), or cancelled when `path` is null. With `cancel`, the path is typed and the dialog is
-// cancelled all the same. Waits for the dialog to appear and to go.
+// cancelled all the same; with a null `path` and `cancel` false, the name that the dialog
+// proposes is accepted. Waits for the dialog to appear and to go.
 export async function answerFileDialog(display, title, path, { cancel = path === null } = {}) {
   const found = await waitFor(() => {
     try {
