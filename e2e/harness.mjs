@@ -136,7 +136,9 @@ export async function startSession(display, { data = {}, env = {}, urlHandler = 
   const opened = urlHandler ? registerUrlHandler(folder.dir, ['http', 'https', 'mailto', 'tel']) : () => []
   if (urlHandler) env = { XDG_CONFIG_HOME: join(folder.dir, 'xdg-config'), ...env }
   const port = await freePort()
+  // The program starts in its folder: whatever it writes to a relative path stays in there.
   const webdriver = spawn('WebKitWebDriver', [`--port=${port}`], {
+    cwd: folder.dir,
     stdio: ['ignore', 'ignore', 'pipe'],
     env: {
       ...process.env,
@@ -232,8 +234,10 @@ function xdotool(display, ...args) {
 }
 
 // The GTK file chooser titled `title` on the display: answered with `path` (typed into its name
-// field), or cancelled when `path` is null. Waits for the dialog to appear and to go.
-export async function answerFileDialog(display, title, path) {
+// field), or cancelled when `path` is null. With `cancel`, the path is typed and the dialog is
+// cancelled all the same; with a null `path` and `cancel` false, the name that the dialog
+// proposes is accepted. Waits for the dialog to appear and to go.
+export async function answerFileDialog(display, title, path, { cancel = path === null } = {}) {
   const found = await waitFor(() => {
     try {
       return xdotool(display, 'search', '--onlyvisible', '--name', `^${title}$`).trim().split('\n')[0]
@@ -242,12 +246,11 @@ export async function answerFileDialog(display, title, path) {
     }
   }, 15_000, `the dialog "${title}"`)
   xdotool(display, 'windowfocus', '--sync', found)
-  if (path === null) {
-    xdotool(display, 'key', '--clearmodifiers', 'Escape')
-  } else {
+  if (path !== null) {
     xdotool(display, 'key', '--clearmodifiers', 'ctrl+a')
     xdotool(display, 'type', '--delay', '5', path)
   }
+  if (cancel) xdotool(display, 'key', '--clearmodifiers', 'Escape')
   // The first Return may only close the name completion; Return on the overwrite question replaces.
   for (let i = 0; i < 10; i++) {
     await new Promise((r) => setTimeout(r, 300))
@@ -256,13 +259,10 @@ export async function answerFileDialog(display, title, path) {
       open = xdotool(display, 'search', '--onlyvisible', '--name', `^${title}$`).trim()
     } catch {}
     if (!open) return
-    if (path === null) xdotool(display, 'key', '--clearmodifiers', 'Escape')
-    else {
-      try {
-        xdotool(display, 'windowfocus', '--sync', open.split('\n')[0])
-      } catch {}
-      xdotool(display, 'key', '--clearmodifiers', 'Return')
-    }
+    try {
+      xdotool(display, 'windowfocus', '--sync', open.split('\n')[0])
+    } catch {}
+    xdotool(display, 'key', '--clearmodifiers', cancel ? 'Escape' : 'Return')
   }
   throw new Error(`the dialog "${title}" did not close`)
 }
