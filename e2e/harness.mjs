@@ -148,6 +148,8 @@ export async function startSession(
   const port = await freePort()
   const command = [...through, 'WebKitWebDriver', `--port=${port}`]
   const webdriver = spawn(command[0], command.slice(1), {
+    // the program's working folder too: a save dialog starts there
+    cwd: folder.dir,
     stdio: ['ignore', 'ignore', 'pipe'],
     env: {
       ...process.env,

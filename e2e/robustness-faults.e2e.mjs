@@ -81,23 +81,22 @@ describe('the web process killed under the page', () => {
     assert.equal(session.log().match(RELOAD_LINE)?.length ?? 0, 1, session.log())
     const exported = join(folder.dir, 'after the reload.csv')
     // Until the reloaded page has its data, Search stays disabled and Export never opens a dialog.
-    const dialog = (async () => {
-      for (let attempt = 0; attempt < 60; attempt++) {
-        xdotool('mousemove', ...spots.field.map(String), 'click', '1')
-        xdotool('key', '--clearmodifiers', 'ctrl+a', 'BackSpace')
-        xdotool('type', '--delay', '5', 'tp53')
-        xdotool('mousemove', ...spots.search.map(String), 'click', '1', 'sleep', '0.2')
-        xdotool('mousemove', ...spots.export.map(String), 'click', '1')
-        try {
-          xdotool('search', '--sync', '--onlyvisible', '--name', '^Save File$')
-          return
-        } catch {
-          await sleep(500)
-        }
+    const dialogOpen = () => {
+      try {
+        return xdotool('search', '--onlyvisible', '--name', '^Save File$').trim() !== ''
+      } catch {
+        return false
       }
-      throw new Error('the reloaded page never offered an export')
-    })()
-    await dialog
+    }
+    for (let attempt = 0; !dialogOpen(); attempt++) {
+      assert.ok(attempt < 60, 'the reloaded page never offered an export')
+      xdotool('mousemove', ...spots.field.map(String), 'click', '1')
+      xdotool('key', '--clearmodifiers', 'ctrl+a', 'BackSpace')
+      xdotool('type', '--delay', '5', 'tp53')
+      xdotool('mousemove', ...spots.search.map(String), 'click', '1', 'sleep', '0.2')
+      xdotool('mousemove', ...spots.export.map(String), 'click', '1')
+      for (let i = 0; i < 30 && !dialogOpen(); i++) await sleep(100)
+    }
     await answerFileDialog(display.display, 'Save File', exported)
     const text = await waitFor(async () => existsSync(exported) && readFileSync(exported, 'utf8'), 10_000, 'the export')
     assert.equal(text, 'cell-line;nTPM;Part;Category\nA549;7.50;lung;cancer\nHeLa;5.00;cervix;cancer\n')
