@@ -2,7 +2,7 @@
 // refused or handled, the files on disk as they were, the UI process alive and its memory bounded.
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { after, before, describe, test } from 'node:test'
@@ -79,7 +79,7 @@ describe('bridge calls from the console', () => {
   })
   after(() => session?.end())
 
-  test('a path in another letter case, the webview data folder, targets that cannot be opened', async () => {
+  test('links out of the resource folder, a path in another letter case, the webview data folder, targets that cannot be opened', async () => {
     const { driver, folder } = session
     const variant = folder.dir.replace('pendrel-e2e', 'PENDREL-E2E')
     const webviewData = join(appData, 'webview', 'data')
@@ -90,7 +90,21 @@ describe('bridge calls from the console', () => {
     const lockedFolder = join(appData, 'locked')
     chmodSync(lockedFolder, 0o555)
     mkdirSync(join(appData, 'a folder.csv'), { recursive: true })
+    // Links under the resource folder that lead out of it, to a file and to a folder.
+    const outside = mkdtempSync(join(tmpdir(), 'pendrel-outside-'))
+    after(() => rmSync(outside, { recursive: true, force: true }))
+    writeFileSync(join(outside, 'secret.txt'), 'outside\n')
+    symlinkSync(join(outside, 'secret.txt'), join(folder.dir, 'assets', 'link.json'))
+    symlinkSync(outside, join(folder.dir, 'assets', 'linked folder'))
+    const viaLink = join(folder.dir, 'assets', 'link.json')
+    const viaFolder = join(folder.dir, 'assets', 'linked folder', 'secret.txt')
+    const newViaFolder = join(folder.dir, 'assets', 'linked folder', 'new.txt')
     const cases = [
+      [`invoke('plugin:fs|read_text_file', { path: ${JSON.stringify(viaLink)} })`, `forbidden path: ${viaLink}`],
+      [`invoke('plugin:fs|read_text_file', { path: ${JSON.stringify(viaFolder)} })`, `forbidden path: ${viaFolder}`],
+      [write(viaLink, 'replaced'), `forbidden path: ${viaLink}`],
+      [write(viaFolder, 'replaced'), `forbidden path: ${viaFolder}`],
+      [write(newViaFolder, 'planted'), `forbidden path: ${newViaFolder}`],
       [`invoke('plugin:fs|read_text_file', { path: ${JSON.stringify(join(variant, 'assets/plain.json'))} })`,
         `forbidden path: ${join(variant, 'assets/plain.json')}`],
       [write(join(variant, 'assets/plain.json'), 'x'), `forbidden path: ${join(variant, 'assets/plain.json')}`],
@@ -110,6 +124,8 @@ describe('bridge calls from the console', () => {
       if (text instanceof RegExp) assert.match(answers[i].error ?? '', text, call)
       else assert.deepEqual(answers[i], { error: text }, call)
     })
+    assert.deepEqual(readdirSync(outside), ['secret.txt'], 'nothing is written outside')
+    assert.equal(readFileSync(join(outside, 'secret.txt'), 'utf8'), 'outside\n')
     assert.equal(readFileSync(readOnly, 'utf8'), 'kept\n', 'the read-only file is untouched')
     assert.deepEqual(readdirSync(lockedFolder), [])
     assert.ok(!existsSync(join(webviewData, 'planted')))
