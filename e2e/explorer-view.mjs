@@ -24,7 +24,7 @@ export const VALID = {
 
 // What the explorer shows: per pane its status text, failure line, whether its spinner turns,
 // whether its Search button is enabled, and the titles of its result boxes.
-export async function view(driver) {
+export async function view(driver, ms) {
   return within(
     driver.executeScript(`
       return [...document.querySelectorAll('.container > .row > .col-6')].map((pane) => ({
@@ -36,15 +36,17 @@ export async function view(driver) {
           [...box.querySelectorAll('h4')].map((h) => h.textContent.trim()).join(' ').trim()),
       }))
     `),
+    ms,
   )
 }
 
-// Loads the page again and waits until its loading has ended, in success or failure.
-export async function reloadAndSettle(driver) {
-  await within(driver.get('trama://localhost/index.html'))
-  const end = Date.now() + 60_000
+// Loads the page again and waits until its loading has ended, in success or failure. The page is
+// busy while it parses a large file: each step may wait for as long as the whole.
+export async function reloadAndSettle(driver, ms = 60_000) {
+  await within(driver.get('trama://localhost/index.html'), ms)
+  const end = Date.now() + ms
   for (;;) {
-    const panes = await view(driver)
+    const panes = await view(driver, ms)
     if (panes.length === 2 && (panes[0].search || panes[0].failure !== null)) return panes
     if (Date.now() > end) throw new Error(`the page's loading did not end: ${JSON.stringify(panes)}`)
     await new Promise((r) => setTimeout(r, 100))

@@ -254,28 +254,35 @@ describe('bridge calls from the console', () => {
 
   test('1,000 concurrent reads and resolves are all answered right while a page timer keeps firing', async () => {
     const { driver, folder } = session
+    // 64 KB files, each of its own bytes, so that every read can be told from the others.
+    mkdirSync(join(folder.dir, 'assets', 'many'))
+    for (let i = 0; i < 500; i++) writeFileSync(join(folder.dir, 'assets', 'many', `${i}.txt`), `${i};`.repeat(65536).slice(0, 65536))
     const outcome = await inPage(
       driver,
-      `let ticks = 0
-       const timer = setInterval(() => ticks++, 1)
+      `// the timer counts the ticks that come while calls are sent and not yet all answered
+       let sent = 0, answered = 0, ticks = 0
+       const timer = setInterval(() => { if (sent > 0 && answered < 1000) ticks++ }, 1)
        const calls = []
+       const track = (call) => (call.then(() => answered++), call)
        for (let i = 0; i < 500; i++) {
-         calls.push(invoke('plugin:path|resolve_directory', { directory: 11, path: 'assets/f' + i + '.json' }))
-         calls.push(invoke('plugin:fs|read_text_file', { path: ${JSON.stringify(join(folder.dir, 'assets/plain.json'))} })
-           .then((b) => new TextDecoder().decode(b)))
+         // sent in batches of 100 from tasks of their own, without waiting for any answer
+         if (i % 50 === 0 && i > 0) await new Promise((r) => setTimeout(r, 0))
+         sent += 2
+         calls.push(track(invoke('plugin:path|resolve_directory', { directory: 11, path: 'assets/many/' + i + '.txt' })))
+         calls.push(track(invoke('plugin:fs|read_text_file', { path: ${JSON.stringify(join(folder.dir, 'assets/many'))} + '/' + i + '.txt' })
+           .then((b) => { const t = new TextDecoder().decode(b); return t.length === 65536 && t === (i + ';').repeat(65536).slice(0, 65536) })))
        }
-       const startTicks = ticks
        const answers = await Promise.all(calls)
        clearInterval(timer)
-       return { answers, ticks: ticks - startTicks }`,
+       return { answers, ticks }`,
       120_000,
     )
     assert.equal(outcome.answers.length, 1000)
     for (let i = 0; i < 500; i++) {
-      assert.equal(outcome.answers[2 * i], join(folder.dir, `assets/f${i}.json`))
-      assert.equal(outcome.answers[2 * i + 1], '{"a":1}')
+      assert.equal(outcome.answers[2 * i], join(folder.dir, `assets/many/${i}.txt`))
+      assert.equal(outcome.answers[2 * i + 1], true, `the read of ${i}.txt answers its own bytes`)
     }
-    assert.ok(outcome.ticks > 0, 'the page timer fired while the calls were answered')
+    assert.ok(outcome.ticks > 0, 'the page timer fired while calls were in flight')
     t_log(`page timer fired ${outcome.ticks} times during 1,000 concurrent calls`)
   })
 

@@ -206,7 +206,7 @@ describe('data files as they come', () => {
     writeSync(fd, '"]')
     closeSync(fd)
     const [pid] = session.pids()
-    loaded(await reloadAndSettle(driver))
+    loaded(await reloadAndSettle(driver, 120_000))
     const after = await search(driver, 0, 'tp53')
     assert.deepEqual(after.panes[0].boxes, ['A549 7.5', 'HELA 5'])
     const peak = Number(/VmHWM:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) * 1024
