@@ -71,16 +71,20 @@ export async function startDisplay() {
   }
 }
 
-// Places the program in a fresh folder with the data files given as { name: text }.
-export function programFolder(data = {}) {
+// Places the program in a fresh folder with the data files given as { name: text }. With
+// `exitCode`, the program is started through a small script that records its exit status.
+export function programFolder(data = {}, { exitCode = false } = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'pendrel-e2e-'))
   const binary = join(dir, 'pendrel')
+  const program = exitCode ? join(dir, 'pendrel-program') : binary
   try {
-    linkSync(PROGRAM, binary)
+    linkSync(PROGRAM, program)
   } catch {
-    copyFileSync(PROGRAM, binary)
-    execFileSync('chmod', ['+x', binary])
+    copyFileSync(PROGRAM, program)
+    execFileSync('chmod', ['+x', program])
   }
+  if (exitCode)
+    writeFileSync(binary, `#!/bin/sh\n'${program}' "$@"\necho $? > '${join(dir, 'exit-code')}'\n`, { mode: 0o755 })
   // trama's web process extension is loaded from its folder beside the executable.
   mkdirSync(join(dir, 'web-extensions'))
   for (const name of readdirSync(join(BUILD, 'web-extensions')))
@@ -88,7 +92,7 @@ export function programFolder(data = {}) {
   mkdirSync(join(dir, 'assets'))
   for (const [name, text] of Object.entries(data)) writeFileSync(join(dir, 'assets', name), text)
   mkdirSync(join(dir, 'xdg-data'))
-  return { dir, binary }
+  return { dir, binary, program }
 }
 
 function pidsOf(binary) {
@@ -131,13 +135,21 @@ function registerUrlHandler(dir, schemes) {
 // Starts WebKitWebDriver and a session of the program; answers { driver, folder, end, log,
 // opened }. With `urlHandler`, the addresses that the program hands to the desktop's default
 // handler for http, https, mailto and tel are recorded and `opened()` answers them.
-export async function startSession(display, { data = {}, env = {}, urlHandler = false } = {}) {
-  const folder = programFolder(data)
+//
+// `through` is a command line that WebKitWebDriver (and so the program) is started under, such as
+// one that drops capabilities.
+export async function startSession(
+  display,
+  { data = {}, env = {}, urlHandler = false, exitCode = false, through = [] } = {},
+) {
+  const folder = programFolder(data, { exitCode })
   const opened = urlHandler ? registerUrlHandler(folder.dir, ['http', 'https', 'mailto', 'tel']) : () => []
   if (urlHandler) env = { XDG_CONFIG_HOME: join(folder.dir, 'xdg-config'), ...env }
   const port = await freePort()
-  // The program starts in its folder: whatever it writes to a relative path stays in there.
-  const webdriver = spawn('WebKitWebDriver', [`--port=${port}`], {
+  const command = [...through, 'WebKitWebDriver', `--port=${port}`]
+  // The program starts in its folder: whatever it writes to a relative path stays in there, and
+  // a save dialog starts there.
+  const webdriver = spawn(command[0], command.slice(1), {
     cwd: folder.dir,
     stdio: ['ignore', 'ignore', 'pipe'],
     env: {
@@ -154,7 +166,7 @@ export async function startSession(display, { data = {}, env = {}, urlHandler = 
   const ended = () => {
     webdriver.kill('SIGKILL')
     // WebKitWebDriver leaves the program running when it is killed: stop it by its own pids.
-    for (const pid of pidsOf(folder.binary)) {
+    for (const pid of pidsOf(folder.program)) {
       try {
         process.kill(pid, 'SIGKILL')
       } catch {}
@@ -189,6 +201,16 @@ export async function startSession(display, { data = {}, env = {}, urlHandler = 
       },
       log: () => log,
       opened,
+      // The program's own process ids (the UI process; not its web processes).
+      pids: () => pidsOf(folder.program),
+      // The recorded exit status once the program has ended (with `exitCode`), else null.
+      exitCode: () => {
+        try {
+          return Number(readFileSync(join(folder.dir, 'exit-code'), 'utf8'))
+        } catch {
+          return null
+        }
+      },
     }
   } catch (error) {
     ended()

@@ -101,6 +101,22 @@ describe('searchGenes', () => {
     }
   })
 
+  it.each([
+    // the entry of "tp53" as the by-gene file holds it, the rows counted and the rows listed
+    ['null', null, 0, []],
+    ['a number', 5, 0, []],
+    ['cells that is a text', { cells: 'HeLa' }, 0, []],
+    ['cells that is an object', { cells: { cell: 'HeLa', ntpm: 1 } }, 0, []],
+    // a list is an object: a row that names no cell line, which the details file cannot describe
+    ['rows that are null, numbers or texts among objects', { cells: [null, 3, 'K562', { cell: 'HeLa', ntpm: 2 }, [1]] }, 2, ['HeLa 2']],
+  ])('an entry of the wrong shape shows the rows it has: %s', (_what, entry, count, rows) => {
+    const data = geneData()
+    data.gene_dict.tp53 = entry
+    const outcome = searchGenes('tp53', data)
+    expect(names(outcome.results)).toEqual(rows)
+    expect(outcome.message).toBe(`${count} results found for tp53`)
+  })
+
   it('counts every cell line of the gene but lists only those with details', () => {
     const outcome = searchGenes('myc', geneData())
     expect(outcome.message).toBe('4 results found for myc')
@@ -140,6 +156,14 @@ describe('searchCells', () => {
       'P53-OLD': { description: 'old name', uniprot: 'P04637', synonyms: 'P53-OLD,TP53', ensemble: 'E', name: 'N' },
       KRAS: { description: 'KRAS proto-oncogene' }, // no protein identifier and no synonyms
     },
+  })
+
+  it('shows the rows that an entry of the wrong shape has', () => {
+    const data = cellData()
+    data.cell_dict.hela = { genes: [null, { gene: 'ENSG2', gene_name: 'KRAS', ntpm: 9 }, 'ENSG1'] }
+    data.cell_dict.k562 = null
+    expect(searchCells('hela', data).results).toEqual([{ gene: 'ENSG2', gene_name: 'KRAS', ntpm: 9, description: 'KRAS proto-oncogene' }])
+    expect(searchCells('k562', data)).toMatchObject({ message: '0 results found for k562', results: [] })
   })
 
   it('keeps one row per gene, strongest first, and enriches the rows that the annotation file knows', () => {

@@ -5,6 +5,14 @@ import { hasEntry } from './text.js'
 // (Unicode default casing, independent of the locale).
 export const searchKey = (typed) => String(typed).trim().toLowerCase()
 
+// The rows of an entry's list member as the searches take them: the objects in the list. A member
+// that is no list, or an entry that is no object, holds no rows; a list item that is no object
+// (null, a number, a text) is no row. Data of the wrong shape so shows what it can.
+export function rowsOf(entry, member) {
+  const list = entry !== null && typeof entry === 'object' ? entry[member] : undefined
+  return Array.isArray(list) ? list.filter((row) => row !== null && typeof row === 'object') : []
+}
+
 // One row per value of `field`: a row is dropped when a later row has the same value, so the
 // last row for each value survives and the survivors keep the order of those last rows.
 export function lastRowPer(rows, field) {
@@ -72,7 +80,7 @@ export function searchGenes(typed, { gene_dict, gene_synonyms, cell_details_dict
   if (!hasEntry(gene_dict, key)) {
     return { log, message: `No results found for ${key}`, results: [] }
   }
-  const rows = byNtpmDescending(lastRowPer(gene_dict[key].cells, 'cell'))
+  const rows = byNtpmDescending(lastRowPer(rowsOf(gene_dict[key], 'cells'), 'cell'))
   return {
     log,
     // counts every cell line of the gene, also those that the details file leaves out
@@ -90,6 +98,6 @@ export function searchCells(typed, { cell_dict, atlas_dict }) {
   if (!hasEntry(cell_dict, key)) {
     return { log, message: `No results found for ${key}`, results: [] }
   }
-  const rows = byNtpmDescending(lastRowPer(cell_dict[key].genes, 'gene'))
+  const rows = byNtpmDescending(lastRowPer(rowsOf(cell_dict[key], 'genes'), 'gene'))
   return { log, message: `${rows.length} results found for ${key}`, results: enrichGenes(rows, atlas_dict) }
 }

@@ -113,6 +113,18 @@ Responder responder_for(WebKitWebView* view, WebKitUserMessage* message, Desktop
   };
 }
 
+// What one page call may carry, far above anything a page of this kind sends (its largest call,
+// an export, writes a few MB): a larger call is refused before it is read, so that a page cannot
+// make this process hold more than one such call at a time.
+constexpr std::size_t kMaxBodyBytes = std::size_t{256} << 20;  // a raw request body
+constexpr std::size_t kMaxArgsBytes = std::size_t{32} << 20;   // the JSON text of the arguments
+constexpr std::size_t kMaxHeadersBytes = std::size_t{1} << 20;  // the JSON text of the headers
+
+std::string too_large(std::string_view what, std::size_t size, std::size_t limit) {
+  return std::string(what) + " is too large: " + std::to_string(size) + " bytes, at most " +
+         std::to_string(limit);
+}
+
 // Reads a sealed memfd whole; a descriptor that its sender could still change is refused.
 Result<std::vector<std::uint8_t>> read_body(int fd) {
   const int seals = fcntl(fd, F_GET_SEALS);
@@ -160,12 +172,16 @@ gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpoint
   invoke.key = key;
   invoke.window = bridge->window;
   invoke.webview_label = bridge->webview_label;
-  if (auto headers = nlohmann::json::parse(headers_text, nullptr, false); headers.is_object())
+  std::optional<std::string> unreadable;
+  if (const std::size_t size = std::strlen(headers_text); size > kMaxHeadersBytes)
+    unreadable = too_large("the request headers' text", size, kMaxHeadersBytes);
+  else if (auto headers = nlohmann::json::parse(headers_text, nullptr, false); headers.is_object())
     for (auto& [name, value] : headers.items())
       if (value.is_string()) invoke.headers[std::string(name)] = value.get<std::string>();
 
-  std::optional<std::string> unreadable;
-  if (body_index >= 0) {
+  if (unreadable) {
+    invoke.args = nullptr;
+  } else if (body_index >= 0) {
     GUnixFDList* fds = webkit_user_message_get_fd_list(message);
     GError* error = nullptr;
     const int fd = fds ? g_unix_fd_list_get(fds, body_index, &error) : -1;
@@ -173,6 +189,10 @@ gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpoint
       unreadable = std::string("the request body could not be received: ") +
                    (error ? error->message : "no descriptor");
       if (error) g_error_free(error);
+    } else if (struct stat info {}; fstat(fd, &info) == 0 &&
+                                    static_cast<std::size_t>(info.st_size) > kMaxBodyBytes) {
+      unreadable = too_large("the request body", static_cast<std::size_t>(info.st_size), kMaxBodyBytes);
+      close(fd);
     } else {
       auto body = read_body(fd);
       close(fd);
@@ -182,6 +202,9 @@ gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpoint
     invoke.args = nullptr;
   } else if (*args_text == '\0') {
     invoke.args = nlohmann::json::object();
+  } else if (const std::size_t size = std::strlen(args_text); size > kMaxArgsBytes) {
+    unreadable = too_large("the arguments' JSON text", size, kMaxArgsBytes);
+    invoke.args = nullptr;
   } else {
     invoke.args = nlohmann::json::parse(args_text, nullptr, false);
     if (invoke.args.is_discarded()) unreadable = "the arguments are no valid JSON";

@@ -4,6 +4,7 @@
 #include "bridge.hpp"
 #include "gobject.hpp"
 #include "trama/app.hpp"
+#include "web_process.hpp"
 
 namespace trama::gtk {
 namespace {
@@ -100,6 +101,7 @@ Result<std::unique_ptr<GtkWindowHandle>> create_gtk_window(
   gtk_container_add(GTK_CONTAINER(window), view_widget);
   close_window_when_session_ends(view, window);
   if (config.drag_drop_enabled) take_drops(view);
+  reload_when_web_process_ends(view, config.label);
 
   auto handle = std::make_unique<GtkWindowHandle>(config.label, window, view);
   attach_bridge(app, view, handle.get(), config.label);
