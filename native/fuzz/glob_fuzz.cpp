@@ -39,5 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::check(bool(self));
   fuzz::check(self.value().matches(text));
   fuzz::check(!self.value().matches(std::string(text) + "x"));
+  if (options.path) {
+    // Leading deep components, one or several, match no folder too; "**" alone matches all.
+    for (const char* deep : {"**/", "**/**/"}) {
+      auto below = trama::Glob::compile(deep + escaped(text), options);
+      fuzz::check(below && below.value().matches(text));
+      fuzz::check(below.value().matches("a/" + std::string(text)));
+    }
+    for (const char* all : {"**", "**/**"}) {
+      auto any = trama::Glob::compile(all, options);
+      fuzz::check(any && any.value().matches(text));
+    }
+  }
   return 0;
 }
