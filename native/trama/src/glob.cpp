@@ -70,6 +70,17 @@ Result<Glob> Glob::compile(std::string_view pattern, GlobOptions options) {
       } else if (i == 0) {
         glob.tokens_.push_back({Token::Kind::deep_prefix});
         i = 3;  // "**/"
+      } else if (const Token::Kind before = glob.tokens_.back().kind;
+                 before == Token::Kind::deep_prefix || before == Token::Kind::deep_middle) {
+        // Right after "**/": the "/" before belongs to that deep token, and two deep
+        // components in a row cross no more than one does.
+        if (i + 2 == n) {
+          glob.tokens_.back() = {before == Token::Kind::deep_prefix ? Token::Kind::any_deep
+                                                                    : Token::Kind::deep_suffix};
+          i = n;
+        } else {
+          i += 3;  // "**/"
+        }
       } else {
         // The "/" before it was taken as a literal: the deep token stands for it.
         glob.tokens_.pop_back();

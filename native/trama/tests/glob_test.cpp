@@ -71,6 +71,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"**/x.txt", path, "ax.txt", false}, Case{"a/**/b", path, "a/b", true},
         Case{"a/**/b", path, "a/x/y/b", true}, Case{"a/**/b", path, "a/xb", false},
         Case{"**", path, "", true}, Case{"**", path, "a/b", true},
+        // Deep components in a row cross no more than one does.
+        Case{"**/**", path, "a/b", true}, Case{"**/**", path, "a", true},
+        Case{"**/**/x", path, "x", true}, Case{"**/**/x", path, "a/b/x", true},
+        Case{"**/**/x", path, "ax", false}, Case{"a/**/**/b", path, "a/b", true},
+        Case{"a/**/**/b", path, "a/x/y/b", true}, Case{"a/**/**", path, "a/x", true},
+        Case{"a/**/**", path, "a", false},
         // ASCII letters without regard to case, other characters exactly.
         Case{"/Res/**", path_fold, "/res/DATA.json", true},
         Case{"/r\xc3\xa9s", path_fold, "/R\xc3\x89S", false}));

@@ -3,20 +3,16 @@
 // one answer goes back as the message's reply, on the main thread.
 #include "bridge.hpp"
 
-#include <fcntl.h>
 #include <gio/gunixfdlist.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <utility>
 
 #include "extension/protocol.hpp"
 #include "trama/app.hpp"
 #include "trama/dispatch.hpp"
+#include "trama/page_call.hpp"
 #include "trama/plugin.hpp"
 
 namespace trama::gtk {
@@ -113,36 +109,6 @@ Responder responder_for(WebKitWebView* view, WebKitUserMessage* message, Desktop
   };
 }
 
-// What one page call may carry, far above anything a page of this kind sends (its largest call,
-// an export, writes a few MB): a larger call is refused before it is read, so that a page cannot
-// make this process hold more than one such call at a time.
-constexpr std::size_t kMaxBodyBytes = std::size_t{256} << 20;  // a raw request body
-constexpr std::size_t kMaxArgsBytes = std::size_t{32} << 20;   // the JSON text of the arguments
-constexpr std::size_t kMaxHeadersBytes = std::size_t{1} << 20;  // the JSON text of the headers
-
-std::string too_large(std::string_view what, std::size_t size, std::size_t limit) {
-  return std::string(what) + " is too large: " + std::to_string(size) + " bytes, at most " +
-         std::to_string(limit);
-}
-
-// Reads a sealed memfd whole; a descriptor that its sender could still change is refused.
-Result<std::vector<std::uint8_t>> read_body(int fd) {
-  const int seals = fcntl(fd, F_GET_SEALS);
-  constexpr int needed = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
-  if (seals < 0 || (seals & needed) != needed) return Error{"the request body is not sealed"};
-  struct stat info {};
-  if (fstat(fd, &info) != 0) return Error{std::strerror(errno)};
-  std::vector<std::uint8_t> body(static_cast<std::size_t>(info.st_size));
-  std::size_t got = 0;
-  while (got < body.size()) {
-    ssize_t n = pread(fd, body.data() + got, body.size() - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Error{n < 0 ? std::strerror(errno) : "the request body ended early"};
-    got += static_cast<std::size_t>(n);
-  }
-  return body;
-}
-
 struct ViewBridge {
   App* app;
   Window* window;
@@ -162,59 +128,49 @@ gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpoint
   g_variant_get(params, "(&s&s&sb&s&si)", &key, &bridge_key, &frame_url, &main_frame, &args_text,
                 &headers_text, &body_index);
 
-  PageCall call;
-  call.bridge_key = bridge_key;
-  call.frame_url = frame_url;
-  call.main_frame = main_frame;
+  PageCallMessage request;
+  request.key = key;
+  request.bridge_key = bridge_key;
+  request.frame_url = frame_url;
+  request.main_frame = main_frame;
   const char* view_uri = webkit_web_view_get_uri(view);
-  call.webview_url = view_uri ? view_uri : "";
-  Invoke& invoke = call.invoke;
-  invoke.key = key;
-  invoke.window = bridge->window;
-  invoke.webview_label = bridge->webview_label;
-  std::optional<std::string> unreadable;
-  if (const std::size_t size = std::strlen(headers_text); size > kMaxHeadersBytes)
-    unreadable = too_large("the request headers' text", size, kMaxHeadersBytes);
-  else if (auto headers = nlohmann::json::parse(headers_text, nullptr, false); headers.is_object())
-    for (auto& [name, value] : headers.items())
-      if (value.is_string()) invoke.headers[std::string(name)] = value.get<std::string>();
-
-  if (unreadable) {
-    invoke.args = nullptr;
-  } else if (body_index >= 0) {
+  request.webview_url = view_uri ? view_uri : "";
+  request.args_text = args_text;
+  request.headers_text = headers_text;
+  // The descriptor is ours once taken from the list: closed after reading.
+  UniqueFd body;
+  if (body_index >= 0) {
     GUnixFDList* fds = webkit_user_message_get_fd_list(message);
     GError* error = nullptr;
-    const int fd = fds ? g_unix_fd_list_get(fds, body_index, &error) : -1;
-    if (fd < 0) {
-      unreadable = std::string("the request body could not be received: ") +
-                   (error ? error->message : "no descriptor");
-      if (error) g_error_free(error);
-    } else if (struct stat info {}; fstat(fd, &info) == 0 &&
-                                    static_cast<std::size_t>(info.st_size) > kMaxBodyBytes) {
-      unreadable = too_large("the request body", static_cast<std::size_t>(info.st_size), kMaxBodyBytes);
-      close(fd);
+    body.reset(fds ? g_unix_fd_list_get(fds, body_index, &error) : -1);
+    if (body) {
+      request.body = body.get();
     } else {
-      auto body = read_body(fd);
-      close(fd);
-      if (body) invoke.body = std::move(body.value());
-      else unreadable = "the request body could not be received: " + body.error().message;
+      request.body = Error{error ? error->message : "no descriptor"};
+      if (error) g_error_free(error);
     }
-    invoke.args = nullptr;
-  } else if (*args_text == '\0') {
-    invoke.args = nlohmann::json::object();
-  } else if (const std::size_t size = std::strlen(args_text); size > kMaxArgsBytes) {
-    unreadable = too_large("the arguments' JSON text", size, kMaxArgsBytes);
-    invoke.args = nullptr;
-  } else {
-    invoke.args = nlohmann::json::parse(args_text, nullptr, false);
-    if (invoke.args.is_discarded()) unreadable = "the arguments are no valid JSON";
   }
+  auto read = read_page_call(request);
+  body.reset();
 
-  invoke.set_responder(responder_for(view, message, bridge->app->desktop()));
   // A call that cannot be read is refused, but only for a page that knows the run's key: the
   // dispatch drops every other call unanswered.
-  if (unreadable && call.bridge_key == bridge->app->bridge_key()) {
-    invoke.reject(*unreadable);
+  PageCall call;
+  if (read) {
+    call = std::move(read.value());
+  } else {
+    call.bridge_key = bridge_key;
+    call.frame_url = frame_url;
+    call.main_frame = main_frame;
+    call.webview_url = request.webview_url;
+    call.invoke.key = key;
+  }
+  Invoke& invoke = call.invoke;
+  invoke.window = bridge->window;
+  invoke.webview_label = bridge->webview_label;
+  invoke.set_responder(responder_for(view, message, bridge->app->desktop()));
+  if (!read && call.bridge_key == bridge->app->bridge_key()) {
+    invoke.reject(read.error().message);
     return TRUE;
   }
   dispatch_page_call(*bridge->app, std::move(call));
