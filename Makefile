@@ -46,9 +46,11 @@ test-e2e: build
 
 test: test-native test-page test-e2e
 
-# measurements of the real program, not part of the tests; figures under build/bench/
+# measurements of the real program against floors and a browser, not part of the tests: one
+# table on standard output, figures in build/bench/results.json (BENCH_SCALE=1 adds the full set)
 bench: build
-	node scripts/bench-bridge.mjs
+	@scripts/setup bench
+	node scripts/bench.mjs
 
 clean:
 	rm -rf $(BUILD) dist

@@ -71,8 +71,9 @@ export async function startDisplay() {
   }
 }
 
-// Places the program in a fresh folder with the data files given as { name: text }.
-export function programFolder(data = {}) {
+// Places the program in a fresh folder with the data files given as { name: text }, and with
+// every file of the folder `assets` (hard-linked where it can be, else copied).
+export function programFolder(data = {}, assets = null) {
   const dir = mkdtempSync(join(tmpdir(), 'pendrel-e2e-'))
   const binary = join(dir, 'pendrel')
   try {
@@ -86,6 +87,14 @@ export function programFolder(data = {}) {
   for (const name of readdirSync(join(BUILD, 'web-extensions')))
     copyFileSync(join(BUILD, 'web-extensions', name), join(dir, 'web-extensions', name))
   mkdirSync(join(dir, 'assets'))
+  if (assets)
+    for (const name of readdirSync(assets)) {
+      try {
+        linkSync(join(assets, name), join(dir, 'assets', name))
+      } catch {
+        copyFileSync(join(assets, name), join(dir, 'assets', name))
+      }
+    }
   for (const [name, text] of Object.entries(data)) writeFileSync(join(dir, 'assets', name), text)
   mkdirSync(join(dir, 'xdg-data'))
   return { dir, binary }
@@ -128,11 +137,11 @@ function registerUrlHandler(dir, schemes) {
   }
 }
 
-// Starts WebKitWebDriver and a session of the program; answers { driver, folder, end, log,
+// Starts WebKitWebDriver and a session of the program (data files as for programFolder); answers { driver, folder, end, log,
 // opened }. With `urlHandler`, the addresses that the program hands to the desktop's default
 // handler for http, https, mailto and tel are recorded and `opened()` answers them.
-export async function startSession(display, { data = {}, env = {}, urlHandler = false } = {}) {
-  const folder = programFolder(data)
+export async function startSession(display, { data = {}, assets = null, env = {}, urlHandler = false } = {}) {
+  const folder = programFolder(data, assets)
   const opened = urlHandler ? registerUrlHandler(folder.dir, ['http', 'https', 'mailto', 'tel']) : () => []
   if (urlHandler) env = { XDG_CONFIG_HOME: join(folder.dir, 'xdg-config'), ...env }
   const port = await freePort()
