@@ -3,17 +3,17 @@
 // full scale and the same page in a headless browser. Prints one table and writes it as JSON to
 // build/bench/results.json. Medians of several runs; the machine's load average is recorded.
 //
-//   node scripts/bench.mjs [figure ...]     figures: load search filter memory startup bridge
+//   node scripts/bench.mjs [figure ...]     (named figures are merged into the last results) figures: load search filter memory startup bridge
 //                                           scale peer (all but scale by default; BENCH_SCALE=1
 //                                           adds it); BENCH_RUNS sets the runs per figure,
 //                                           BENCH_PROGRAM_ENV (JSON) adds to the program's environment
 import { execFileSync, spawn } from 'node:child_process'
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs'
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs'
 import { createServer } from 'node:http'
 import { loadavg, tmpdir } from 'node:os'
 import { basename, dirname, extname, join, resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
-import { BUILD, inPage, programFolder, startDisplay, startSession } from '../e2e/harness.mjs'
+import { BUILD, answerFileDialog, inPage, programFolder, startDisplay, startSession } from '../e2e/harness.mjs'
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..')
 const OUT = join(ROOT, 'build/bench')
@@ -212,7 +212,7 @@ async function filterFigure(driver, text) {
 // ---- figures
 
 const results = { load_average_at_start: loadavg(), runs: RUNS, figures: {} }
-const figure = (name, value) => (results.figures[name] = value)
+const figure = (name, value) => (results.figures[name] = { ...value, load_average: loadavg() })
 
 async function typicalSessions(display, wanted) {
   const dir = dataSet('typical')
@@ -401,6 +401,22 @@ async function scaleFigure(display) {
         Object.assign(out, { cell_search_ms: s.ms, cell_rows: s.rows })
         const g = await searchFigure(driver, false, 'tp53')
         Object.assign(out, { gene_search_ms: g.ms, gene_rows: g.rows })
+        // export the cell pane's rows through the save dialog
+        const target = join(session.folder.dir, 'export.csv')
+        const t0 = performance.now()
+        const clicked = inPage(driver, `document.querySelectorAll('button')[3].click(); return true`, LOAD_TIMEOUT_MS)
+        await answerFileDialog(display, 'Save File', target)
+        await clicked
+        const end = Date.now() + LOAD_TIMEOUT_MS
+        let status = ''
+        for (;;) {
+          status = await inPage(driver, `return document.querySelector('.container > .row').children[1].querySelector('p').textContent`)
+          if (/Export failed/.test(status) || (existsSync(target) && statSync(target).size > 0)) break
+          if (Date.now() > end) break
+          await sleep(200)
+        }
+        await sleep(1000)
+        out.export = { ms: performance.now() - t0, bytes: existsSync(target) ? statSync(target).size : 0, status }
       }
     } finally {
       clearInterval(sampler)
@@ -523,6 +539,8 @@ function table() {
     const s = f.scale_full
     add('7 scale, full: load', s.error ? `error: ${s.error}` : s.failure ? `failed: ${s.failure}` : fmt(s.load_ms), '-', '-', '-', met())
     add('7 scale, full: peak RSS', fmt(s.peak_mb, 'MB'), '-', '-', '-', met())
+    if (s.cell_search_ms !== undefined) add(`7 scale, full: cell / gene search (${s.cell_rows} / ${s.gene_rows} rows)`, `${fmt(s.cell_search_ms)} / ${fmt(s.gene_search_ms)}`, '-', '-', '-', met())
+    if (s.export) add(`7 scale, full: export (${s.export.bytes} bytes)`, fmt(s.export.ms), '-', '-', '-', met())
   }
   if (f.peer_load_typical) add('8 load, typical (peer: headless Chromium)', fmt(f.peer_load_typical.ms), fmt(f.peer_load_typical.peer_ms), ratio(f.peer_load_typical.ratio), '<= 1.0x', met(f.peer_load_typical.ratio <= 1.0))
   const head = ['figure', 'Pendrel', 'floor/peer', 'ratio', 'goal', '']
@@ -536,6 +554,12 @@ function table() {
 const wanted = new Set(process.argv.slice(2).length ? process.argv.slice(2)
   : ['load', 'search', 'filter', 'memory', 'startup', 'bridge', 'peer', ...(process.env.BENCH_SCALE ? ['scale'] : [])])
 mkdirSync(OUT, { recursive: true })
+// Figures named on the command line are added to (or replace theirs in) the last results.
+if (process.argv.length > 2 && existsSync(join(OUT, 'results.json'))) {
+  const last = JSON.parse(readFileSync(join(OUT, 'results.json'), 'utf8'))
+  results.figures = last.figures ?? {}
+  results.load_average_at_start = last.load_average_at_start ?? results.load_average_at_start
+}
 if (!existsSync(join(BUILD, 'pendrel-automation'))) throw new Error('build the program first (make build)')
 if (wanted.has('startup') || wanted.has('memory')) buildFloorView()
 const display = await startDisplay()
