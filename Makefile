@@ -78,9 +78,11 @@ fuzz: page
 	cmake --build $(FUZZ) --target fuzzers
 	FUZZ_RUNS=$(FUZZ_RUNS) scripts/run-fuzz $(FUZZ) $(FUZZ_TARGETS)
 
-# measurements of the real program, not part of the tests; figures under build/bench/
+# measurements of the real program against floors and a browser, not part of the tests: one
+# table on standard output, figures in build/bench/results.json (BENCH_SCALE=1 adds the full set)
 bench: build
-	node scripts/bench-bridge.mjs
+	@scripts/setup bench
+	node scripts/bench.mjs
 
 clean:
 	rm -rf $(BUILD) dist

@@ -71,9 +71,10 @@ export async function startDisplay() {
   }
 }
 
-// Places the program in a fresh folder with the data files given as { name: text }. With
-// `exitCode`, the program is started through a small script that records its exit status.
-export function programFolder(data = {}, { exitCode = false } = {}) {
+// Places the program in a fresh folder with the data files given as { name: text }, and with
+// every file of the folder `assets` (hard-linked where it can be, else copied). With `exitCode`,
+// the program is started through a small script that records its exit status.
+export function programFolder(data = {}, { exitCode = false, assets = null } = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'pendrel-e2e-'))
   const binary = join(dir, 'pendrel')
   const program = exitCode ? join(dir, 'pendrel-program') : binary
@@ -90,6 +91,14 @@ export function programFolder(data = {}, { exitCode = false } = {}) {
   for (const name of readdirSync(join(BUILD, 'web-extensions')))
     copyFileSync(join(BUILD, 'web-extensions', name), join(dir, 'web-extensions', name))
   mkdirSync(join(dir, 'assets'))
+  if (assets)
+    for (const name of readdirSync(assets)) {
+      try {
+        linkSync(join(assets, name), join(dir, 'assets', name))
+      } catch {
+        copyFileSync(join(assets, name), join(dir, 'assets', name))
+      }
+    }
   for (const [name, text] of Object.entries(data)) writeFileSync(join(dir, 'assets', name), text)
   mkdirSync(join(dir, 'xdg-data'))
   return { dir, binary, program }
@@ -132,17 +141,17 @@ function registerUrlHandler(dir, schemes) {
   }
 }
 
-// Starts WebKitWebDriver and a session of the program; answers { driver, folder, end, log,
-// opened }. With `urlHandler`, the addresses that the program hands to the desktop's default
+// Starts WebKitWebDriver and a session of the program (data files as for programFolder);
+// answers { driver, folder, end, log, opened }. With `urlHandler`, the addresses that the program hands to the desktop's default
 // handler for http, https, mailto and tel are recorded and `opened()` answers them.
 //
 // `through` is a command line that WebKitWebDriver (and so the program) is started under, such as
 // one that drops capabilities.
 export async function startSession(
   display,
-  { data = {}, env = {}, urlHandler = false, exitCode = false, through = [] } = {},
+  { data = {}, assets = null, env = {}, urlHandler = false, exitCode = false, through = [] } = {},
 ) {
-  const folder = programFolder(data, { exitCode })
+  const folder = programFolder(data, { exitCode, assets })
   const opened = urlHandler ? registerUrlHandler(folder.dir, ['http', 'https', 'mailto', 'tel']) : () => []
   if (urlHandler) env = { XDG_CONFIG_HOME: join(folder.dir, 'xdg-config'), ...env }
   const port = await freePort()

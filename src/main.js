@@ -6,4 +6,6 @@ import App from './App.vue'
 // in the one style sheet.
 import 'bootstrap/dist/css/bootstrap.css'
 
+// The page's start, a User Timing mark for measurements of the running page.
+performance.mark('page-start')
 createApp(App).use(PrimeVue, { theme: 'none' }).mount('#app')

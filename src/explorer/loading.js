@@ -29,14 +29,23 @@ export class DataFileError extends Error {
 // Loads the files strictly one after another: `readText(path)` resolves with a file's whole
 // text, which is parsed as JSON and handed to `store(file, value)` before the next file is read.
 // Stops at the first failure with a DataFileError; the later files are not read.
+//
+// Each file's reading and parsing are recorded as User Timing measures ("read PATH", "parse PATH").
 export async function loadDataFiles(readText, store) {
   for (const file of DATA_FILES) {
     let value
     try {
-      value = JSON.parse(await readText(file.path))
+      const started = performance.now()
+      const text = await readText(file.path)
+      const read = performance.now()
+      value = JSON.parse(text)
+      measure(`read ${file.path}`, started, read)
+      measure(`parse ${file.path}`, read, performance.now())
     } catch (error) {
       throw new DataFileError(file.path, error)
     }
     store(file, value)
   }
 }
+
+const measure = (name, start, end) => globalThis.performance?.measure?.(name, { start, end })
