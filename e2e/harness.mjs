@@ -142,8 +142,9 @@ function registerUrlHandler(dir, schemes) {
 }
 
 // Starts WebKitWebDriver and a session of the program (data files as for programFolder);
-// answers { driver, folder, end, log, opened }. With `urlHandler`, the addresses that the program hands to the desktop's default
-// handler for http, https, mailto and tel are recorded and `opened()` answers them.
+// answers { driver, folder, end, log, opened }. With `urlHandler`, the addresses that the
+// program hands to the desktop's default handler for http, https, mailto and tel are recorded
+// and `opened()` answers them.
 //
 // `through` is a command line that WebKitWebDriver (and so the program) is started under, such as
 // one that drops capabilities.
