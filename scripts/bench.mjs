@@ -577,3 +577,5 @@ if (wanted.has('bridge')) bridgeFigure()
 results.load_average_at_end = loadavg()
 writeFileSync(join(OUT, 'results.json'), JSON.stringify(results, null, 2) + '\n')
 table()
+// children and sockets left by the figures must not keep the run alive
+process.exit(0)
