@@ -567,7 +567,6 @@ mkdirSync(OUT, { recursive: true })
 if (process.argv.length > 2 && existsSync(join(OUT, 'results.json'))) {
   const last = JSON.parse(readFileSync(join(OUT, 'results.json'), 'utf8'))
   results.figures = last.figures ?? {}
-  results.load_average_at_start = last.load_average_at_start ?? results.load_average_at_start
 }
 if (!existsSync(join(BUILD, 'pendrel-automation'))) throw new Error('build the program first (make build)')
 if (wanted.has('startup') || wanted.has('memory')) buildFloorView()
