@@ -8,7 +8,7 @@
 //                                           adds it); BENCH_RUNS sets the runs per figure,
 //                                           BENCH_PROGRAM_ENV (JSON) adds to the program's environment
 import { execFileSync, spawn } from 'node:child_process'
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs'
+import { closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, readSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs'
 import { createServer } from 'node:http'
 import { loadavg, tmpdir } from 'node:os'
 import { basename, dirname, extname, join, resolve } from 'node:path'
@@ -54,9 +54,18 @@ function dataSet(name) {
   return dir
 }
 
-// The cell line with the most rows in a set, and that count (one row per gene).
+// The cell line with the most rows in a set, and that count (one row per gene); in a file too
+// large for one string here, the first cell line.
 function largestCellLine(dir) {
-  const byCell = JSON.parse(readFileSync(join(dir, 'tobrin_by_cell.json'), 'utf8'))
+  const file = join(dir, 'tobrin_by_cell.json')
+  if (statSync(file).size > 400 * 1024 * 1024) {
+    const fd = openSync(file, 'r')
+    const head = Buffer.alloc(4096)
+    readSync(fd, head, 0, head.length, 0)
+    closeSync(fd)
+    return { key: JSON.parse(`"${head.toString('utf8').match(/^\s*\{\s*"((?:[^"\\]|\\.)*)"/)[1]}"`), rows: NaN }
+  }
+  const byCell = JSON.parse(readFileSync(file, 'utf8'))
   let best = null, rows = -1
   for (const [key, entry] of Object.entries(byCell)) {
     const count = new Set(entry.genes.map((g) => g.gene)).size
@@ -212,7 +221,7 @@ async function filterFigure(driver, text) {
 // ---- figures
 
 const results = { load_average_at_start: loadavg(), runs: RUNS, figures: {} }
-const figure = (name, value) => (results.figures[name] = { ...value, load_average: loadavg() })
+const figure = (name, value) => (results.figures[name] = { ...value, runs: RUNS, load_average: loadavg() })
 
 async function typicalSessions(display, wanted) {
   const dir = dataSet('typical')
@@ -546,7 +555,7 @@ function table() {
   const head = ['figure', 'Pendrel', 'floor/peer', 'ratio', 'goal', '']
   const widths = head.map((h, i) => Math.max(h.length, ...rows.map((r) => String(r[i]).length)))
   for (const r of [head, ...rows]) console.log(r.map((c, i) => String(c).padEnd(widths[i])).join('  '))
-  console.log(`load average: at start ${results.load_average_at_start.map((v) => v.toFixed(2)).join(' ')}, at end ${results.load_average_at_end.map((v) => v.toFixed(2)).join(' ')}; medians of ${RUNS} runs`)
+  console.log(`load average: at start ${results.load_average_at_start.map((v) => v.toFixed(2)).join(' ')}, at end ${results.load_average_at_end.map((v) => v.toFixed(2)).join(' ')}; medians of ${[...new Set(Object.values(f).map((x) => x.runs).filter(Boolean))].join(' or ')} runs (per figure in results.json)`)
 }
 
 // ---- main
@@ -558,7 +567,6 @@ mkdirSync(OUT, { recursive: true })
 if (process.argv.length > 2 && existsSync(join(OUT, 'results.json'))) {
   const last = JSON.parse(readFileSync(join(OUT, 'results.json'), 'utf8'))
   results.figures = last.figures ?? {}
-  results.load_average_at_start = last.load_average_at_start ?? results.load_average_at_start
 }
 if (!existsSync(join(BUILD, 'pendrel-automation'))) throw new Error('build the program first (make build)')
 if (wanted.has('startup') || wanted.has('memory')) buildFloorView()
@@ -577,3 +585,5 @@ if (wanted.has('bridge')) bridgeFigure()
 results.load_average_at_end = loadavg()
 writeFileSync(join(OUT, 'results.json'), JSON.stringify(results, null, 2) + '\n')
 table()
+// children and sockets left by the figures must not keep the run alive
+process.exit(0)

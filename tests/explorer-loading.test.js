@@ -59,6 +59,24 @@ describe('loadDataFiles', () => {
     expect(readText).toHaveBeenCalledTimes(failing + 1)
     expect(store).toHaveBeenCalledTimes(failing)
   })
+
+  it('records each file\'s read and parse as measures, and loads on where measures cannot be recorded', async () => {
+    performance.clearMeasures()
+    await loadDataFiles(async () => '[]', () => {})
+    expect(performance.getEntriesByType('measure').map((m) => m.name)).toEqual(
+      PATHS.flatMap((path) => [`read ${path}`, `parse ${path}`]),
+    )
+    const broken = vi.spyOn(performance, 'measure').mockImplementation(() => {
+      throw new TypeError('no user timing here')
+    })
+    const store = vi.fn()
+    try {
+      await loadDataFiles(async () => '{}', store)
+    } finally {
+      broken.mockRestore()
+    }
+    expect(store).toHaveBeenCalledTimes(PATHS.length)
+  })
 })
 
 describe('display', () => {

@@ -33,19 +33,25 @@ export class DataFileError extends Error {
 // Each file's reading and parsing are recorded as User Timing measures ("read PATH", "parse PATH").
 export async function loadDataFiles(readText, store) {
   for (const file of DATA_FILES) {
-    let value
+    let value, started, read, parsed
     try {
-      const started = performance.now()
+      started = performance.now()
       const text = await readText(file.path)
-      const read = performance.now()
+      read = performance.now()
       value = JSON.parse(text)
-      measure(`read ${file.path}`, started, read)
-      measure(`parse ${file.path}`, read, performance.now())
+      parsed = performance.now()
     } catch (error) {
       throw new DataFileError(file.path, error)
     }
+    measure(`read ${file.path}`, started, read)
+    measure(`parse ${file.path}`, read, parsed)
     store(file, value)
   }
 }
 
-const measure = (name, start, end) => globalThis.performance?.measure?.(name, { start, end })
+// A measure that cannot be recorded is left out; it never stops the loading.
+function measure(name, start, end) {
+  try {
+    performance.measure(name, { start, end })
+  } catch {}
+}
