@@ -160,7 +160,8 @@ describe('the bridge', () => {
        return answered`,
     )
     assert.equal(outcome, false)
-    assert.match(session.log(), /expected .*[0-9a-f]{32}.*received .*not-the-key|not-the-key.*[0-9a-f]{32}/)
+    assert.match(session.log(), /wrong bridge key \(expected "[0-9a-f]{4}\.\.\.", received "not-the-key"\)/)
+    assert.doesNotMatch(session.log(), /[0-9a-f]{32}/, "the run's own key stays out of the log")
   })
 
   test('frames of another origin are refused every plugin command', async () => {

@@ -16,10 +16,31 @@ bool own_origin(std::string_view url) {
   return rest.empty() || rest.front() == '/';
 }
 
+// The key a page sent, as it may stand in a log line: control characters and bytes outside ASCII
+// escaped, and cut short.
+std::string printable(std::string_view text) {
+  constexpr std::size_t kShown = 64;
+  std::string out;
+  for (unsigned char c : text.substr(0, kShown)) {
+    if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      constexpr char hex[] = "0123456789abcdef";
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  if (text.size() > kShown) out += "...";
+  return out;
+}
+
+// Names both keys without putting the run's own key in the log: the expected key appears by its
+// first four digits only.
 void report_wrong_key(std::string_view expected, std::string_view received) {
   const std::string line = "trama: dropped a page call with a wrong bridge key (expected \"" +
-                           std::string(expected) + "\", received \"" + std::string(received) +
-                           "\")\n";
+                           std::string(expected.substr(0, 4)) + "...\", received \"" +
+                           printable(received) + "\")\n";
   [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
 }
 

@@ -105,7 +105,7 @@ TEST(Dispatch, WithAnApplicationManifestApplicationCommandsNeedAnEntryToo) {
   EXPECT_EQ(bridge.call({.key = "explode"}), "error:Command explode not allowed by ACL");
 }
 
-TEST(Dispatch, AWrongBridgeKeyIsNeverAnsweredAndNamesBothKeysOnStandardError) {
+TEST(Dispatch, AWrongBridgeKeyIsNeverAnsweredAndNamesBothKeysOnStandardErrorWithoutDisclosingTheRunsKey) {
   Bridge bridge(probe_setup());
   EXPECT_EQ(bridge.app->bridge_key().size(), 32u);
   EXPECT_EQ(bridge.app->bridge_key().find_first_not_of("0123456789abcdef"), std::string::npos);
@@ -123,9 +123,27 @@ TEST(Dispatch, AWrongBridgeKeyIsNeverAnsweredAndNamesBothKeysOnStandardError) {
   }
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(answers.replies.empty());
-  EXPECT_NE(err.find("\"" + bridge.app->bridge_key() + "\""), std::string::npos) << err;
+  EXPECT_NE(err.find("\"" + bridge.app->bridge_key().substr(0, 4) + "...\""), std::string::npos) << err;
+  EXPECT_EQ(err.find(bridge.app->bridge_key()), std::string::npos) << err;
   EXPECT_NE(err.find("\"0123456789abcdef0123456789abcdef\""), std::string::npos) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+
+  // A forged key cannot write lines or terminal controls into the log.
+  testing::internal::CaptureStderr();
+  {
+    trama::PageCall page;
+    page.bridge_key = "x\n\x1b[2Jfake line\"" + std::string(100, 'k');
+    page.frame_url = page.webview_url = "trama://localhost/";
+    page.invoke.key = "plugin:probe|echo";
+    page.invoke.set_responder(answers.responder());
+    trama::dispatch_page_call(*bridge.app, std::move(page));
+  }
+  const std::string forged = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(answers.replies.empty());
+  EXPECT_EQ(std::count(forged.begin(), forged.end(), '\n'), 1) << forged;
+  EXPECT_EQ(forged.find('\x1b'), std::string::npos) << forged;
+  EXPECT_NE(forged.find("received \"x\\x0a\\x1b[2Jfake line\\x22kk"), std::string::npos) << forged;
+  EXPECT_NE(forged.find("k...\")"), std::string::npos) << forged;
 }
 
 TEST(Invoke, EveryCopySharesOneAnswer) {
