@@ -4,7 +4,7 @@ import { spawn, execFileSync } from 'node:child_process'
 import { writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { after, before, describe, test } from 'node:test'
-import { BUILD, startDisplay, startSession, within } from './harness.mjs'
+import { BUILD, startDisplay, startSession, waitFor, within } from './harness.mjs'
 
 let display
 
@@ -45,14 +45,6 @@ function drag(from, to) {
   }
   xdotool('mousemove', String(to[0] + 3), String(to[1] + 3), 'sleep', '0.2')
   xdotool('mouseup', '1')
-}
-
-async function waitFor(check, ms, what) {
-  const end = Date.now() + ms
-  while (!check()) {
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`)
-    await new Promise((r) => setTimeout(r, 50))
-  }
 }
 
 describe('dropping on the window', () => {

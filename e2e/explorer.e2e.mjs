@@ -9,7 +9,7 @@ import { join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { after, before, describe, test } from 'node:test'
 import { By, Key } from 'selenium-webdriver'
-import { answerFileDialog, screenshot, startDisplay, startSession, within } from './harness.mjs'
+import { answerFileDialog, screenshot, startDisplay, startSession, waitFor, within } from './harness.mjs'
 
 const TP53 = {
   synonyms: 'TP53,P53,LFS1',
@@ -108,15 +108,8 @@ before(async () => {
 })
 after(() => display?.stop())
 
-async function eventually(check, what, ms = 15_000) {
-  const end = Date.now() + ms
-  for (;;) {
-    const value = await check()
-    if (value) return value
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`)
-    await new Promise((r) => setTimeout(r, 50))
-  }
-}
+// Polls the check until it answers something true.
+const eventually = (check, what, ms = 15_000) => waitFor(check, ms, what)
 
 // What the user sees of the page, pane by pane: rendered texts of the status, the failure line,
 // the spinner, the buttons, the card and the boxes.

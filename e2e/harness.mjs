@@ -38,12 +38,20 @@ function freePort() {
   })
 }
 
-async function waitFor(check, ms, what) {
+// Polls `check` until it answers something true, and answers that. A check that throws counts as
+// not yet; its last error is named if time runs out.
+export async function waitFor(check, ms, what) {
   const end = Date.now() + ms
+  let failure = null
   for (;;) {
-    const value = await check()
-    if (value) return value
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`)
+    try {
+      const value = await check()
+      if (value) return value
+    } catch (error) {
+      failure = error
+    }
+    if (Date.now() > end)
+      throw new Error(`timed out waiting for ${what}${failure ? ` (last error: ${failure.message})` : ''}`)
     await new Promise((r) => setTimeout(r, 50))
   }
 }

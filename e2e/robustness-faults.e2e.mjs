@@ -5,7 +5,7 @@ import { execFileSync } from 'node:child_process'
 import { existsSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { after, before, describe, test } from 'node:test'
-import { answerFileDialog, startDisplay, startSession, within } from './harness.mjs'
+import { answerFileDialog, startDisplay, startSession, waitFor, within } from './harness.mjs'
 import { reloadAndSettle, search, VALID } from './explorer-view.mjs'
 
 let display
@@ -18,16 +18,6 @@ const xdotool = (...args) =>
   execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display.display }, encoding: 'utf8', timeout: 5_000 })
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
-
-async function waitFor(check, ms, what) {
-  const end = Date.now() + ms
-  for (;;) {
-    const value = await check().catch(() => null)
-    if (value) return value
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`)
-    await sleep(100)
-  }
-}
 
 // The web processes whose parent chain leads to the UI process.
 function webProcessesOf(uiPid) {
