@@ -1,5 +1,7 @@
 #include "trama/glob.hpp"
 
+#include <algorithm>
+
 namespace trama {
 
 namespace {
@@ -168,65 +170,80 @@ bool Glob::matches(std::string_view text) const {
     return hit != token.negated;
   };
 
-  // reach[s]: the tokens so far can match exactly the first s characters.
-  std::vector<bool> reach(m + 1, false), next(m + 1, false);
-  reach[0] = true;
+  // reach[s]: the tokens so far can match exactly the first s characters. Only the window
+  // [lo, hi] can hold a true entry, so a token costs the width of the window rather than the
+  // length of the text, and a pattern that has stopped matching stops at once.
+  std::vector<unsigned char> reach(m + 1, 0), next(m + 1, 0);
+  reach[0] = 1;
+  std::size_t lo = 0, hi = 0;
   for (const Token& token : tokens_) {
-    std::fill(next.begin(), next.end(), false);
+    // `next` is all false here; entries are set in rising order.
+    std::size_t next_lo = m + 1, next_hi = 0;
+    const auto set = [&](std::size_t s) {
+      next[s] = 1;
+      if (next_lo > m) next_lo = s;
+      next_hi = s;
+    };
+    const std::size_t last_step = std::min(hi, m == 0 ? 0 : m - 1);  // s + 1 must stay <= m
+    const bool can_step = lo < m;
     switch (token.kind) {
       case Token::Kind::literal:
-        for (std::size_t s = 0; s < m; ++s)
-          if (reach[s] && same(t[s], token.ch)) next[s + 1] = true;
+        for (std::size_t s = lo; can_step && s <= last_step; ++s)
+          if (reach[s] && same(t[s], token.ch)) set(s + 1);
         break;
       case Token::Kind::any:
-        for (std::size_t s = 0; s < m; ++s)
-          if (reach[s] && !separator(t[s])) next[s + 1] = true;
+        for (std::size_t s = lo; can_step && s <= last_step; ++s)
+          if (reach[s] && !separator(t[s])) set(s + 1);
         break;
       case Token::Kind::klass:
-        for (std::size_t s = 0; s < m; ++s)
-          if (reach[s] && in_class(token, t[s])) next[s + 1] = true;
+        for (std::size_t s = lo; can_step && s <= last_step; ++s)
+          if (reach[s] && in_class(token, t[s])) set(s + 1);
         break;
       case Token::Kind::star: {
         bool open = false;  // some start reaches s without crossing a separator
-        for (std::size_t s = 0; s <= m; ++s) {
+        for (std::size_t s = lo; s <= m; ++s) {
           open = reach[s] || (open && !separator(t[s - 1]));
-          next[s] = open;
+          if (open) set(s);
+          else if (s > hi) break;
         }
         break;
       }
-      case Token::Kind::any_deep: {
-        bool open = false;
-        for (std::size_t s = 0; s <= m; ++s) next[s] = open = open || reach[s];
+      case Token::Kind::any_deep:
+        for (std::size_t s = lo; s <= m; ++s) set(s);
         break;
-      }
       case Token::Kind::deep_prefix: {
         bool seen = false;  // some start before s
-        for (std::size_t s = 0; s <= m; ++s) {
-          next[s] = reach[s] || (seen && t[s - 1] == '/');
+        for (std::size_t s = lo; s <= m; ++s) {
+          if (reach[s] || (seen && t[s - 1] == '/')) set(s);
           seen = seen || reach[s];
         }
         break;
       }
       case Token::Kind::deep_middle: {
         bool started = false;  // a "/" at some start before s
-        for (std::size_t s = 1; s <= m; ++s) {
+        for (std::size_t s = lo + 1; s <= m; ++s) {
           started = started || (reach[s - 1] && t[s - 1] == '/');
-          next[s] = started && t[s - 1] == '/';
+          if (started && t[s - 1] == '/') set(s);
         }
         break;
       }
       case Token::Kind::deep_suffix: {
         bool started = false;
-        for (std::size_t s = 1; s <= m; ++s) {
+        for (std::size_t s = lo + 1; s <= m; ++s) {
           started = started || (reach[s - 1] && t[s - 1] == '/');
-          next[s] = started;
+          if (started) set(s);
         }
         break;
       }
     }
+    std::fill(reach.begin() + static_cast<std::ptrdiff_t>(lo),
+              reach.begin() + static_cast<std::ptrdiff_t>(hi) + 1, 0);
     reach.swap(next);
+    if (next_lo > m) return false;
+    lo = next_lo;
+    hi = next_hi;
   }
-  return reach[m];
+  return reach[m] != 0;
 }
 
 }  // namespace trama
