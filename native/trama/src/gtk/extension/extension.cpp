@@ -14,6 +14,7 @@
 #include <webkit2/webkit-web-extension.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,6 +26,13 @@ namespace {
 using namespace trama::bridge_protocol;
 
 constexpr const char* kPendingKey = "trama-pending-calls";
+
+// madvise's "map these pages for writing now" (Linux 5.14), spelled out for older headers.
+#ifdef MADV_POPULATE_WRITE
+constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+constexpr int kPopulateWrite = 23;
+#endif
 
 // Cancels every call still waiting for its reply on this page and starts a new generation.
 GCancellable* renew_pending(WebKitWebPage* page) {
@@ -132,6 +140,22 @@ ssize_t read_at(int fd, guint8* to, gsize size, gsize offset) {
   return static_cast<ssize_t>(got);
 }
 
+// Readies the fresh memory of a large buffer for being written whole: asks for huge pages on its
+// 2 MiB-aligned interior and maps all its pages in one go. A fault per 4 KiB page otherwise costs
+// more than copying the file's bytes. Both are hints; a kernel that knows neither reads as before.
+void prepare_for_writing(guint8* data, gsize size) {
+  constexpr gsize kHuge = gsize{2} << 20;
+  if (size < 2 * kHuge) return;
+  const auto align_up = [](std::uintptr_t at, gsize unit) { return (at + unit - 1) & ~(unit - 1); };
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t end = begin + size;
+  if (const std::uintptr_t from = align_up(begin, kHuge), to = end & ~(kHuge - 1); from < to)
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  const auto page = static_cast<gsize>(sysconf(_SC_PAGESIZE));
+  if (const std::uintptr_t from = align_up(begin, page), to = end & ~(page - 1); from < to)
+    madvise(reinterpret_cast<void*>(from), to - from, kPopulateWrite);
+}
+
 // Reads the whole file behind `fd` into an ArrayBuffer of the engine's, or answers null with the
 // reason. The size is taken first, so the bytes land in one allocation; a file that changes size
 // meanwhile is still read to its end.
@@ -145,6 +169,7 @@ JSCValue* read_file(JSCContext* context, int fd, std::string& error) {
   JSCValue* array = new_bytes(context, expected, error);
   if (!array) return nullptr;
   guint8* data = bytes_of(array);
+  prepare_for_writing(data, expected);
   ssize_t got = read_at(fd, data, expected, 0);
   // What the file gained since its size was taken.
   std::vector<guint8> tail;
