@@ -44,6 +44,26 @@ function iconFont() {
   }
 }
 
+// Bootstrap's reboot has one rule, "legend + *", that the engine tries on every element: whether a
+// legend stands right before it. That marks every parent as styled by its children's order, and
+// then each result box removed or inserted restyles its neighbour; removing thousands of boxes
+// took several times longer. The page has no legend, so the rule can never apply here: the build
+// leaves it out, and stops if Bootstrap no longer holds it in this form.
+const BOOTSTRAP_CSS = 'bootstrap/dist/css/bootstrap.css'
+const LEGEND_SIBLING_RULE = /\nlegend \+ \* \{\n\s*clear: left;\n\}\n/
+
+function withoutLegendSiblingRule() {
+  return {
+    name: 'pendrel:without-legend-sibling-rule',
+    enforce: 'pre',
+    transform(code, id) {
+      if (!id.split('?')[0].endsWith(BOOTSTRAP_CSS)) return null
+      if (!LEGEND_SIBLING_RULE.test(code)) this.error(`${BOOTSTRAP_CSS} no longer holds the rule "legend + *" as expected`)
+      return { code: code.replace(LEGEND_SIBLING_RULE, '\n'), map: null }
+    },
+  }
+}
+
 // The page is exactly one script and one style sheet; anything else would not be linked.
 function singleScriptAndStyleSheet() {
   return {
@@ -59,7 +79,7 @@ function singleScriptAndStyleSheet() {
 }
 
 export default defineConfig({
-  plugins: [vue(), iconFont(), singleScriptAndStyleSheet()],
+  plugins: [withoutLegendSiblingRule(), vue(), iconFont(), singleScriptAndStyleSheet()],
   build: {
     modulePreload: { polyfill: false },
     rollupOptions: {

@@ -200,7 +200,7 @@ describe('style sheet', () => {
     }
   })
 
-  it('ends with the whole Bootstrap 5.3.3 style sheet', () => {
+  it('ends with the whole Bootstrap 5.3.3 style sheet but its rule for what follows a legend', () => {
     const css = text(STYLE)
     const start = bootstrapStart(css)
     expect(css.slice(0, start)).toContain('Bootstrap  v5.3.3')
@@ -210,7 +210,8 @@ describe('style sheet', () => {
     const built = selectorsOf(css.slice(start))
     const wanted = selectorsOf(source)
     expect(wanted.size).toBeGreaterThan(2000)
-    expect([...wanted].filter((s) => !built.has(s))).toEqual([])
+    expect([...wanted].filter((s) => !built.has(s))).toEqual(['legend+*'])
+    expect(built.has('legend')).toBe(true)
   })
 })
 
