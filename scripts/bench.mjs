@@ -8,7 +8,7 @@
 //                                           adds it); BENCH_RUNS sets the runs per figure,
 //                                           BENCH_PROGRAM_ENV (JSON) adds to the program's environment
 import { execFileSync, spawn } from 'node:child_process'
-import { closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, readSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs'
+import { closeSync, copyFileSync, existsSync, linkSync, mkdirSync, mkdtempSync, openSync, readFileSync, readSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs'
 import { createServer } from 'node:http'
 import { loadavg, tmpdir } from 'node:os'
 import { basename, dirname, extname, join, resolve } from 'node:path'
@@ -160,19 +160,46 @@ async function waitLoaded(driver, ms = LOAD_TIMEOUT_MS) {
 }
 
 // The floor of loading: the page decoding and parsing the same eight files' bytes, already in
-// memory (read through the bridge beforehand, untimed).
-async function loadFloor(driver) {
+// memory (read through the bridge beforehand, untimed), from the folder `folder` under the
+// resource folder. Each parsed file is kept to the end, as the program keeps them: every
+// collection of the heap meanwhile has all of them to go through.
+async function loadFloor(driver, folder = 'assets') {
   return inPage(driver, `
     let total = 0
+    const kept = []
     for (const name of ${JSON.stringify(DATA_FILES)}) {
-      const path = await invoke('plugin:path|resolve_directory', { directory: 11, path: './assets/' + name })
+      const path = await invoke('plugin:path|resolve_directory', { directory: 11, path: './${folder}/' + name })
       const bytes = new Uint8Array(await invoke('plugin:fs|read_text_file', { path }))
       const t0 = performance.now()
       const value = JSON.parse(new TextDecoder('utf-8').decode(bytes))
       total += performance.now() - t0
       if (value === undefined) throw new Error('nothing parsed')
+      kept.push(value)
     }
     return total`, 600_000)
+}
+
+// The same floor in a page that has loaded nothing, as the program's own loading starts: its data
+// folder is empty, so the loading stops at the first file, and the floor reads the set from a
+// folder beside it. Measured after a load, the floor parses into a heap that has already grown
+// to hold the data once and reuses its memory; the program's loading never can.
+async function coldLoadFloor(display, dir) {
+  const session = await openSession(display, null)
+  try {
+    await waitLoaded(session.driver)
+    const copy = join(session.folder.dir, 'floor-data')
+    mkdirSync(copy)
+    for (const name of DATA_FILES) {
+      try {
+        linkSync(join(dir, name), join(copy, name))
+      } catch {
+        copyFileSync(join(dir, name), join(copy, name))
+      }
+    }
+    return await loadFloor(session.driver, 'floor-data')
+  } finally {
+    await session.end()
+  }
 }
 
 // Helpers defined in the page for the search and filter figures.
@@ -226,7 +253,7 @@ const figure = (name, value) => (results.figures[name] = { ...value, runs: RUNS,
 async function typicalSessions(display, wanted) {
   const dir = dataSet('typical')
   const cell = largestCellLine(dir)
-  const load = [], floor = [], memory = [], search = [], searchFloor = [], gene = [], geneFloor = [], keys = []
+  const load = [], floor = [], warmFloor = [], memory = [], search = [], searchFloor = [], gene = [], geneFloor = [], keys = []
   let searchRows = 0, geneRows = 0, measures = null, memoryDetail = null
   for (let run = 0; run < RUNS; run++) {
     log(`typical set, session ${run + 1} of ${RUNS}`)
@@ -242,7 +269,7 @@ async function typicalSessions(display, wanted) {
         memory.push(peak.total_mb)
         memoryDetail ??= peak.processes
       }
-      if (wanted.has('load')) floor.push(await loadFloor(driver))
+      if (wanted.has('load')) warmFloor.push(await loadFloor(driver))
       if (wanted.has('search') || wanted.has('filter')) {
         const s = await searchFigure(driver, true, cell.key)
         search.push(s.ms), searchFloor.push(s.floor), (searchRows = s.rows)
@@ -253,10 +280,12 @@ async function typicalSessions(display, wanted) {
     } finally {
       await session.end()
     }
+    if (wanted.has('load')) floor.push(await coldLoadFloor(display, dir))
   }
   if (wanted.has('load'))
     figure('load_typical', { ms: median(load), floor_ms: median(floor), ratio: median(load) / median(floor), goal_ratio: 1.25,
-      all_ms: load, all_floor_ms: floor, page_measures: measures })
+      all_ms: load, all_floor_ms: floor, warm_floor_ms: median(warmFloor), warm_ratio: median(load) / median(warmFloor),
+      all_warm_floor_ms: warmFloor, page_measures: measures })
   if (wanted.has('memory')) figure('memory_typical', { mb: median(memory), all_mb: memory, processes: memoryDetail })
   if (wanted.has('search')) {
     figure('search_cell', { ms: median(search), floor_ms: median(searchFloor), ratio: median(search) / median(searchFloor),
@@ -270,7 +299,7 @@ async function typicalSessions(display, wanted) {
 
 async function largeLoad(display) {
   const dir = dataSet('large')
-  const load = [], floor = []
+  const load = [], floor = [], warmFloor = []
   const runs = Math.max(1, Math.min(RUNS, 3))
   for (let run = 0; run < runs; run++) {
     log(`large set, session ${run + 1} of ${runs}`)
@@ -279,12 +308,14 @@ async function largeLoad(display) {
       const state = await waitLoaded(session.driver)
       if (state.failure) throw new Error(`the large set failed to load: ${state.failure}`)
       load.push(state.loaded - state.start)
-      floor.push(await loadFloor(session.driver))
+      warmFloor.push(await loadFloor(session.driver))
     } finally {
       await session.end()
     }
+    floor.push(await coldLoadFloor(display, dir))
   }
-  figure('load_large', { ms: median(load), floor_ms: median(floor), ratio: median(load) / median(floor), all_ms: load, all_floor_ms: floor })
+  figure('load_large', { ms: median(load), floor_ms: median(floor), ratio: median(load) / median(floor), all_ms: load, all_floor_ms: floor,
+    warm_floor_ms: median(warmFloor), warm_ratio: median(load) / median(warmFloor), all_warm_floor_ms: warmFloor })
 }
 
 const FLOOR_VIEW = join(OUT, 'floor-view')
@@ -534,7 +565,9 @@ function table() {
   const f = results.figures, rows = []
   const add = (name, own, other, r, goal, ok) => rows.push([name, own, other, r, goal, ok])
   if (f.load_typical) add('1 load, typical (floor: decode+parse)', fmt(f.load_typical.ms), fmt(f.load_typical.floor_ms), ratio(f.load_typical.ratio), '<= 1.25x', met(f.load_typical.ratio <= 1.25))
+  if (f.load_typical?.warm_floor_ms) add('1 load, typical (floor: the same after a load)', fmt(f.load_typical.ms), fmt(f.load_typical.warm_floor_ms), ratio(f.load_typical.warm_ratio), '-', met())
   if (f.load_large) add('1 load, large (floor: decode+parse)', fmt(f.load_large.ms), fmt(f.load_large.floor_ms), ratio(f.load_large.ratio), '-', met())
+  if (f.load_large?.warm_floor_ms) add('1 load, large (floor: the same after a load)', fmt(f.load_large.ms), fmt(f.load_large.warm_floor_ms), ratio(f.load_large.warm_ratio), '-', met())
   if (f.search_cell) add(`2 cell search, ${f.search_cell.rows} rows (floor: markup)`, fmt(f.search_cell.ms), fmt(f.search_cell.floor_ms), ratio(f.search_cell.ratio), '<= 1.5x', met(f.search_cell.ratio <= 1.5))
   if (f.search_gene) add(`2 gene search, ${f.search_gene.rows} rows (floor: markup)`, fmt(f.search_gene.ms), fmt(f.search_gene.floor_ms), ratio(f.search_gene.ratio), '-', met())
   if (f.filter_keystroke) add(`3 filter keystroke over ${f.filter_keystroke.over_rows} rows`, fmt(f.filter_keystroke.ms), '-', '-', '<= 100 ms', met(f.filter_keystroke.ms <= 100))

@@ -44,6 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"*", label, "", true}, Case{"*", label, "a/b", true}, Case{"ma*", label, "main", true},
         Case{"ma*", label, "m", false}, Case{"*a*b", label, "xxaxxb", true},
         Case{"*a*b", label, "xxbxxa", false}, Case{"a**b", label, "a/x/b", true},
+        // Many partial matches open at once, and one that ends long before the text does.
+        Case{"*ab*ab*c", label, "abababababab", false}, Case{"*ab*ab*c", label, "xabxxabababc", true},
+        Case{"ab*", label, "axbbbbbbbbbb", false}, Case{"*?*?", label, "x", false},
         // One character: a whole UTF-8 sequence counts as one.
         Case{"m?in", label, "main", true}, Case{"m?in", label, "min", false},
         Case{"?", label, "\xc3\xa9", true}, Case{"??", label, "\xc3\xa9", false},
@@ -63,6 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"$R/*", path, "$R/a", true}, Case{"$R/*", path, "$R/a/b", false},
         Case{"$R/*", path, "$R", false}, Case{"$R/?", path, "$R//", false},
         Case{"$R/[!a]", path, "$R//", false},
+        // A star's reach ends at a separator even when the pattern goes on past it.
+        Case{"a*/b", path, "axx/b", true}, Case{"a*/b", path, "axx/y/b", false},
+        Case{"x*/**/y", path, "xa/b/c/y", true}, Case{"x*/**/y", path, "xa/b/cy", false},
         // "/**" at the end: everything below the folder, not the folder itself.
         Case{"$R/**", path, "$R/a", true}, Case{"$R/**", path, "$R/a/b/c", true},
         Case{"$R/**", path, "$R", false}, Case{"$R/**", path, "$RX/a", false},
