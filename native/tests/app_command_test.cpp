@@ -1,6 +1,7 @@
 // The application's command and the program's page calls through the real access list.
 #include <gtest/gtest.h>
 
+#include "bridge_fixture.hpp"
 #include "context/context.hpp"
 #include "lib.hpp"
 #include "trama/app.hpp"
@@ -9,32 +10,8 @@
 
 namespace {
 
-class FakeWindow final : public trama::Window {
- public:
-  explicit FakeWindow(std::string label) : Window(std::move(label)) {}
-  void show() override { ++shown; }
-  void close() override { ++close_requests; }
-  int shown = 0;
-  int close_requests = 0;
-  std::vector<std::string> extra_webviews;
-
- private:
-  std::vector<std::string> webview_labels_impl() const override {
-    std::vector<std::string> all{label()};
-    all.insert(all.end(), extra_webviews.begin(), extra_webviews.end());
-    return all;
-  }
-};
-
-class FakeRuntime final : public trama::Runtime {
-  trama::Result<void> init_impl() override { return {}; }
-  int run_impl(trama::App&) override { return 0; }
-  trama::Result<std::unique_ptr<trama::Window>> create_window_impl(
-      trama::App&, const trama::WindowConfig& config, const std::string&) override {
-    return std::unique_ptr<trama::Window>(std::make_unique<FakeWindow>(config.label));
-  }
-  void quit_impl(int) override {}
-};
+using bridge_test::FakeRuntime;
+using bridge_test::FakeWindow;
 
 // The program as it starts, on a window system without a screen, with these windows open.
 struct Program {
@@ -45,13 +22,10 @@ struct Program {
         .plugin(trama::plugins::fs())
         .plugin(trama::plugins::shell())
         .invoke_handler(varneler_lib::dispatch_app_command);
-    app = builder.build(varneler_lib::build_app_context(), std::make_unique<FakeRuntime>())
-              .expect("the program");
-    for (const std::string& label : labels) {
-      trama::WindowConfig config;
-      config.label = label;
-      windows[label] = static_cast<FakeWindow*>(app->runtime().create_window(*app, config).value());
-    }
+    auto runtime = std::make_unique<FakeRuntime>();
+    FakeRuntime& fake = *runtime;
+    app = builder.build(varneler_lib::build_app_context(), std::move(runtime)).expect("the program");
+    for (const std::string& label : labels) windows[label] = fake.open(*app, label);
   }
 
   // The answer to a call from the window "main" (or the first window) on a page of the store.
@@ -101,7 +75,7 @@ TEST(CloseSplashscreen, AnswersTheFirstMissingWindowInItsOrder) {
   {
     // A window that shows a webview of another label is no window "splashscreen".
     Program program({"splashscreen", "main"});
-    program.windows["splashscreen"]->extra_webviews = {"panel"};
+    program.windows["splashscreen"]->webviews = {{"splashscreen", "panel"}};
     EXPECT_EQ(program.call("close_splashscreen"), "error:no window labeled 'splashscreen' found");
     EXPECT_EQ(program.windows["splashscreen"]->close_requests, 0);
     EXPECT_EQ(program.windows["main"]->shown, 0);
