@@ -11,7 +11,7 @@
 #include "context/context.hpp"
 #include "input.hpp"
 #include "trama/app.hpp"
-#include "trama/dispatch.hpp"
+#include "bridge/dispatch.hpp"
 
 namespace {
 

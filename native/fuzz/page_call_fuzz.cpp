@@ -9,7 +9,7 @@
 #include <string>
 
 #include "input.hpp"
-#include "trama/page_call.hpp"
+#include "bridge/page_call.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Percent decoding of any text; encoding is its inverse.
 #include "input.hpp"
-#include "trama/percent.hpp"
+#include "assets/percent.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

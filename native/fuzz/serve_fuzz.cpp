@@ -3,7 +3,7 @@
 
 #include "context/generated.hpp"
 #include "input.hpp"
-#include "trama/serve.hpp"
+#include "assets/serve.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const trama::AssetStore store(varneler_lib::generated::asset_table());

@@ -5,7 +5,7 @@
 #include "context/context.hpp"
 #include "lib.hpp"
 #include "trama/app.hpp"
-#include "trama/dispatch.hpp"
+#include "bridge/dispatch.hpp"
 #include "trama/plugins.hpp"
 
 namespace {

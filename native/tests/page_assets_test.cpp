@@ -12,7 +12,7 @@
 
 #include "context/context.hpp"
 #include "trama/assets.hpp"
-#include "trama/serve.hpp"
+#include "assets/serve.hpp"
 
 namespace {
 

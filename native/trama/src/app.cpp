@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/core_plugins.hpp"
+#include "core_plugins/commands.hpp"
 
 #include "trama/process.hpp"
 

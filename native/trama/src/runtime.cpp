@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "trama/serve.hpp"
+#include "assets/serve.hpp"
 
 namespace trama {
 namespace {

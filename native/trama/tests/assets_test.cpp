@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "asset_index.hpp"
+#include "assets/asset_index.hpp"
 #include "trama/assets.hpp"
 #include "trama/log.hpp"
-#include "trama/percent.hpp"
-#include "trama/serve.hpp"
+#include "assets/percent.hpp"
+#include "assets/serve.hpp"
 
 namespace assets_fixture {
 const trama::AssetTable& asset_table();

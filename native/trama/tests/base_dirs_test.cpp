@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "base_dirs.hpp"
+#include "process/base_dirs.hpp"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "trama/app.hpp"
-#include "trama/dispatch.hpp"
+#include "bridge/dispatch.hpp"
 
 namespace bridge_test {
 

@@ -8,7 +8,7 @@
 #include <regex>
 
 #include "bridge_fixture.hpp"
-#include "trama/percent.hpp"
+#include "assets/percent.hpp"
 #include "trama/plugins.hpp"
 
 namespace bridge_test {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "trama/page_call.hpp"
+#include "bridge/page_call.hpp"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "asset_index.hpp"
+#include "assets/asset_index.hpp"
 #include "cpp_emit.hpp"
 #include "generator_io.hpp"
 #include "trama/assets.hpp"

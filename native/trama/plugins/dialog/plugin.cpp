@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "command_args.hpp"
+#include "bridge/command_args.hpp"
 #include "trama/app.hpp"
 #include "trama/plugins.hpp"
 

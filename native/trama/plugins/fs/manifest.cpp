@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base_dirs.hpp"
+#include "process/base_dirs.hpp"
 #include "trama/manifests.hpp"
 
 namespace trama::manifests {

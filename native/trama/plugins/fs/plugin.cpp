@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <system_error>
 
-#include "command_args.hpp"
+#include "bridge/command_args.hpp"
 #include "trama/app.hpp"
-#include "trama/percent.hpp"
+#include "assets/percent.hpp"
 #include "trama/plugins.hpp"
-#include "trama/task.hpp"
+#include "process/task.hpp"
 
 namespace trama::plugins {
 namespace {

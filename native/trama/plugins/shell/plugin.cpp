@@ -1,7 +1,7 @@
 // The shell plugin: addresses opened with the desktop's default handler.
 #include <array>
 
-#include "command_args.hpp"
+#include "bridge/command_args.hpp"
 #include "trama/app.hpp"
 #include "trama/plugins.hpp"
 

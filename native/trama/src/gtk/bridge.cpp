@@ -11,8 +11,8 @@
 
 #include "extension/protocol.hpp"
 #include "trama/app.hpp"
-#include "trama/dispatch.hpp"
-#include "trama/page_call.hpp"
+#include "bridge/dispatch.hpp"
+#include "bridge/page_call.hpp"
 #include "trama/plugin.hpp"
 
 namespace trama::gtk {

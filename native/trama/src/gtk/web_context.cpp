@@ -7,7 +7,7 @@
 #include "automation.hpp"
 #include "bridge.hpp"
 #include "trama/app.hpp"
-#include "trama/serve.hpp"
+#include "assets/serve.hpp"
 
 namespace trama::gtk {
 

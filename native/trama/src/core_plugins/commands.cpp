@@ -1,4 +1,4 @@
-#include "core/core_plugins.hpp"
+#include "core_plugins/commands.hpp"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "command_args.hpp"
+#include "bridge/command_args.hpp"
 #include "trama/app.hpp"
 #include "trama/paths.hpp"
 

@@ -1,11 +1,11 @@
-#include "trama/dispatch.hpp"
+#include "bridge/dispatch.hpp"
 
 #include <unistd.h>
 
 #include <exception>
 
 #include "trama/app.hpp"
-#include "trama/serve.hpp"
+#include "assets/serve.hpp"
 
 namespace trama {
 namespace {

@@ -1,6 +1,6 @@
 #include "trama/assets.hpp"
 
-#include "asset_index.hpp"
+#include "assets/asset_index.hpp"
 
 #include <brotli/decode.h>
 

@@ -1,6 +1,6 @@
 #include "trama/manifest.hpp"
 
-#include "base_dirs.hpp"
+#include "process/base_dirs.hpp"
 
 namespace trama {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <variant>
 
-#include "trama/dispatch.hpp"
+#include "bridge/dispatch.hpp"
 #include "trama/error.hpp"
 
 namespace trama {

@@ -1,4 +1,4 @@
-#include "base_dirs.hpp"
+#include "process/base_dirs.hpp"
 
 #include <array>
 

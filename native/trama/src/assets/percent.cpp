@@ -1,4 +1,4 @@
-#include "trama/percent.hpp"
+#include "assets/percent.hpp"
 
 namespace trama {
 namespace {

@@ -10,7 +10,7 @@
 #include <exception>
 #include <new>
 
-#include "process_guard.hpp"
+#include "process/process_guard.hpp"
 #include "trama/error.hpp"
 
 namespace trama {

@@ -1,11 +1,11 @@
-#include "trama/serve.hpp"
+#include "assets/serve.hpp"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
 #include "trama/log.hpp"
-#include "trama/percent.hpp"
+#include "assets/percent.hpp"
 
 namespace trama {
 

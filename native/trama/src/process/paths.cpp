@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "base_dirs.hpp"
+#include "process/base_dirs.hpp"
 
 namespace trama {
 namespace {

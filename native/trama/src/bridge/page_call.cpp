@@ -1,4 +1,4 @@
-#include "trama/page_call.hpp"
+#include "bridge/page_call.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "trama/task.hpp"
+#include "process/task.hpp"
 
 #include <pthread.h>
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <typeinfo>
 
-#include "process_guard.hpp"
+#include "process/process_guard.hpp"
 #include "trama/process.hpp"
 
 namespace trama {

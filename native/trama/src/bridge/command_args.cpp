@@ -1,4 +1,4 @@
-#include "command_args.hpp"
+#include "bridge/command_args.hpp"
 
 namespace trama {
 
