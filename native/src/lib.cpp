@@ -3,13 +3,11 @@
 #include "context/context.hpp"
 #include "context/thread.hpp"
 #include "states/states.hpp"
-#include "trama/app.hpp"
-#include "trama/gtk.hpp"
 #include "trama/plugins.hpp"
 
 namespace varneler_lib {
 
-void run() {
+trama::Builder builder() {
   trama::Builder builder;
   builder.plugin(trama::plugins::dialog())
       .plugin(trama::plugins::upload())
@@ -17,10 +15,15 @@ void run() {
       .plugin(trama::plugins::shell())
       .invoke_handler(dispatch_app_command)
       .manage(states::states::GlobalAppState::new_());
+  return builder;
+}
+
+void run(std::unique_ptr<trama::Runtime> runtime) {
+  trama::Builder app_builder = builder();
 
   trama::AppContext context = build_context_on_own_thread(build_app_context);
 
-  auto app = builder.build(std::move(context), trama::make_gtk_runtime())
+  auto app = app_builder.build(std::move(context), std::move(runtime))
                  .expect("error while running trama application");
   app.release()->run();
 }

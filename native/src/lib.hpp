@@ -1,10 +1,18 @@
 #pragma once
+#include <memory>
+
+#include "trama/app.hpp"
 #include "trama/invoke.hpp"
+#include "trama/runtime.hpp"
 
 namespace varneler_lib {
 
-// Starts the application and hands the main thread to its event loop; never returns.
-[[noreturn]] void run();
+// The application before it is built: its plugins, its command handler and its state.
+trama::Builder builder();
+
+// Builds the application on the window system given (the GTK backend's, in the program) and hands
+// the main thread to its event loop; never returns.
+[[noreturn]] void run(std::unique_ptr<trama::Runtime> runtime);
 
 // The application's command handler: takes "close_splashscreen".
 bool dispatch_app_command(trama::Invoke& invoke);

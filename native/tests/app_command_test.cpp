@@ -6,7 +6,6 @@
 #include "lib.hpp"
 #include "trama/app.hpp"
 #include "bridge/dispatch.hpp"
-#include "trama/plugins.hpp"
 
 namespace {
 
@@ -16,12 +15,7 @@ using bridge_test::FakeWindow;
 // The program as it starts, on a window system without a screen, with these windows open.
 struct Program {
   explicit Program(std::vector<std::string> labels) {
-    trama::Builder builder;
-    builder.plugin(trama::plugins::dialog())
-        .plugin(trama::plugins::upload())
-        .plugin(trama::plugins::fs())
-        .plugin(trama::plugins::shell())
-        .invoke_handler(varneler_lib::dispatch_app_command);
+    trama::Builder builder = varneler_lib::builder();
     auto runtime = std::make_unique<FakeRuntime>();
     FakeRuntime& fake = *runtime;
     app = builder.build(varneler_lib::build_app_context(), std::move(runtime)).expect("the program");
@@ -31,7 +25,7 @@ struct Program {
   // The answer to a call from the window "main" (or the first window) on a page of the store.
   std::string call(const std::string& key, nlohmann::json args = nlohmann::json::object(),
                    const std::string& frame = "trama://localhost/index.html") {
-    std::vector<trama::Reply> replies;
+    bridge_test::Answers answers;
     trama::PageCall page;
     page.bridge_key = app->bridge_key();
     page.frame_url = frame;
@@ -40,13 +34,13 @@ struct Program {
     page.invoke.args = std::move(args);
     page.invoke.window = windows.count("main") ? windows["main"] : windows.begin()->second;
     page.invoke.webview_label = page.invoke.window->label();
-    page.invoke.set_responder([&](trama::Reply reply) { replies.push_back(std::move(reply)); });
+    page.invoke.set_responder(answers.responder());
     trama::dispatch_page_call(*app, std::move(page));
-    EXPECT_EQ(replies.size(), 1u) << key;
-    if (replies.empty()) return "<no answer>";
-    const trama::Reply& r = replies.front();
-    return (r.kind == trama::Reply::Kind::error ? "error:" + r.value.get<std::string>()
-                                                : "ok:" + r.value.dump());
+    // Commands on worker threads answer later.
+    std::string answer = bridge_test::describe(answers.first());
+    std::lock_guard hold(answers.lock);
+    EXPECT_EQ(answers.replies.size(), 1u) << key;
+    return answer;
   }
 
   std::unique_ptr<trama::App> app;
@@ -124,6 +118,18 @@ TEST(ProgramCalls, TheAccessListAdmitsTheseAndTheRestIsRefusedOrNotFound) {
   EXPECT_EQ(program.call("plugin:__TRAMA_CHANNEL__|fetch", {}, remote), "error:Command fetch not found");
   EXPECT_EQ(program.call("close_splashscreen", {}, remote),
             "error:no window labeled 'splashscreen' found");
+}
+
+// Each plugin the program registers answers its own commands: a call without its arguments
+// reaches the plugin and is refused by it, not by the list or the router.
+TEST(ProgramPlugins, EachRegisteredPluginAnswersItsCommands) {
+  Program program({"main"});
+  const std::pair<std::string, std::string> calls[] = {
+      {"plugin:fs|read_text_file", "error:invalid args `path` for command `read_text_file`: missing required key"},
+      {"plugin:dialog|message", "error:invalid args `message` for command `message`: missing required key"},
+      {"plugin:shell|open", "error:invalid args `path` for command `open`: missing required key"},
+  };
+  for (const auto& [key, answer] : calls) EXPECT_EQ(program.call(key), answer) << key;
 }
 
 }  // namespace
