@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fd < 0) return 0;
     message.body = fd;
   }
-  if (kind == 4) message.body = trama::Error{std::string(body)};
+  if (kind == 4) message.body = trama::fail(std::string(body));
 
   auto read = trama::read_page_call(message);
   if (fd >= 0) close(fd);

@@ -99,7 +99,7 @@ Result<Config> config_from_json(const nlohmann::json& j) {
   try {
     read(j, config, "");
   } catch (const ConfigError& e) {
-    return Error{e.what()};
+    return fail(e.what());
   }
   return config;
 }

@@ -5,7 +5,7 @@ namespace trama {
 Result<std::unique_ptr<Plugin>> checked_plugin(std::unique_ptr<Plugin> plugin) {
   for (std::string_view reserved : kReservedPluginNames)
     if (plugin->name() == reserved)
-      return Error{"plugin identifier `" + plugin->name() + "` is reserved"};
+      return fail("plugin identifier `" + plugin->name() + "` is reserved");
   return plugin;
 }
 

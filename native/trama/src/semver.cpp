@@ -33,7 +33,7 @@ bool valid_identifiers(std::string_view text, bool numeric_without_leading_zero)
 Result<SemVer> parse_semver(std::string_view text) {
   const std::string original(text);
   auto invalid = [&](const std::string& why) {
-    return Error{"invalid version \"" + original + "\": " + why};
+    return fail("invalid version \"" + original + "\": " + why);
   };
   SemVer v;
   if (auto plus = text.find('+'); plus != std::string_view::npos) {

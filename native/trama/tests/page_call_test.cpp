@@ -92,7 +92,7 @@ TEST(ReadPageCall, ReadsASealedBodyWholeAndRefusesAnyOther) {
   }
   {
     trama::PageCallMessage m = message("");
-    m.body = trama::Error{"no descriptor"};
+    m.body = trama::fail("no descriptor");
     auto read = trama::read_page_call(m);
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().message, "the request body could not be received: no descriptor");

@@ -70,7 +70,7 @@ class Expander {
   static std::string where(std::string_view named_by) {
     return named_by.empty() ? "" : " (a member of \"" + std::string(named_by) + "\")";
   }
-  Error fail(const std::string& what) const { return Error{capability_ + ": " + what}; }
+  Error fail(const std::string& what) const { return trama::fail(capability_ + ": " + what); }
 
   const ManifestMap& manifests_;
   std::string capability_;
@@ -81,11 +81,11 @@ Result<std::vector<std::string>> text_list(const json& capability, const char* k
                                            const std::string& name) {
   const auto found = capability.find(key);
   if (found == capability.end() || !found->is_array() || found->empty())
-    return Error{name + ": \"" + key + "\" must be a non-empty list of texts"};
+    return fail(name + ": \"" + key + "\" must be a non-empty list of texts");
   std::vector<std::string> texts;
   for (const json& item : *found) {
     if (!item.is_string())
-      return Error{name + ": \"" + key + "\" holds " + item.dump() + ", not a text"};
+      return fail(name + ": \"" + key + "\" holds " + item.dump() + ", not a text");
     texts.push_back(item.get<std::string>());
   }
   return texts;
@@ -99,22 +99,22 @@ std::string plugin_of(const std::string& manifest_key) {
 }  // namespace
 
 Result<ResolvedAccess> resolve_capability(const ManifestMap& manifests, const json& capability) {
-  if (!capability.is_object()) return Error{"the capability is not a JSON object"};
+  if (!capability.is_object()) return fail("the capability is not a JSON object");
   std::string name = "capability";
   if (const auto id = capability.find("identifier"); id != capability.end()) {
-    if (!id->is_string()) return Error{"capability: \"identifier\" must be a text"};
+    if (!id->is_string()) return fail("capability: \"identifier\" must be a text");
     name = "capability \"" + id->get<std::string>() + "\"";
   }
   for (const auto& [key, value] : capability.items()) {
     if (key != "identifier" && key != "description" && key != "windows" && key != "permissions")
-      return Error{name + ": unknown key \"" + key + "\""};
+      return fail(name + ": unknown key \"" + key + "\"");
     if (key == "description" && !value.is_string())
-      return Error{name + ": \"description\" must be a text"};
+      return fail(name + ": \"description\" must be a text");
   }
   auto windows = text_list(capability, "windows", name);
   if (!windows) return windows.error();
   for (const std::string& pattern : windows.value())
-    if (auto glob = Glob::compile(pattern); !glob) return Error{name + ": " + glob.error().message};
+    if (auto glob = Glob::compile(pattern); !glob) return fail(name + ": " + glob.error().message);
   auto references = text_list(capability, "permissions", name);
   if (!references) return references.error();
 

@@ -12,11 +12,11 @@ namespace trama::generator {
 // The file's JSON, or an error naming the file.
 inline Result<nlohmann::json> read_json_file(const std::string& path) {
   std::ifstream in(path);
-  if (!in) return Error{"cannot read " + path};
+  if (!in) return fail("cannot read " + path);
   try {
     return nlohmann::json::parse(in);
   } catch (const std::exception& e) {
-    return Error{path + ": " + e.what()};
+    return fail(path + ": " + e.what());
   }
 }
 
@@ -29,12 +29,12 @@ inline Result<void> write_whole_file(const std::string& path, const std::string&
     out << text;
     if (!out.flush()) {
       std::remove(temporary.c_str());
-      return Error{"cannot write " + temporary};
+      return fail("cannot write " + temporary);
     }
   }
   if (std::rename(temporary.c_str(), path.c_str()) != 0) {
     std::remove(temporary.c_str());
-    return Error{"cannot write " + path};
+    return fail("cannot write " + path);
   }
   return {};
 }

@@ -21,9 +21,10 @@ inline Error fail(std::string text, std::source_location at = std::source_locati
   return Error(std::move(text), at);
 }
 
-// A value or an error, for operations that report failures as results.
+// A value or an error, for operations that report failures as results. Dropping one unread is a
+// warning: a caller either handles the error or says what it expected (expect()).
 template <class T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : v_(std::move(value)) {}
   Result(Error error) : v_(std::move(error)) {}
@@ -42,7 +43,7 @@ class Result {
 
 // Success, or an error: for operations whose only outcome is whether they worked.
 template <>
-class Result<void> {
+class [[nodiscard]] Result<void> {
  public:
   Result() = default;
   Result(Error error) : error_(std::move(error)), failed_(true) {}

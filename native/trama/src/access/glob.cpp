@@ -49,7 +49,7 @@ char32_t fold(char32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
 Result<Glob> Glob::compile(std::string_view pattern, GlobOptions options) {
   const auto fail = [&](const std::string& why) {
-    return Error{"invalid glob pattern \"" + std::string(pattern) + "\": " + why};
+    return trama::fail("invalid glob pattern \"" + std::string(pattern) + "\": " + why);
   };
   Glob glob;
   glob.pattern_ = pattern;

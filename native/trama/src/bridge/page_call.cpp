@@ -19,8 +19,8 @@ constexpr std::size_t kMaxArgsBytes = std::size_t{32} << 20;    // the JSON text
 constexpr std::size_t kMaxHeadersBytes = std::size_t{1} << 20;  // the JSON text of the headers
 
 Error too_large(std::string_view what, std::size_t size, std::size_t limit) {
-  return Error{std::string(what) + " is too large: " + std::to_string(size) + " bytes, at most " +
-               std::to_string(limit)};
+  return fail(std::string(what) + " is too large: " + std::to_string(size) + " bytes, at most " +
+               std::to_string(limit));
 }
 
 }  // namespace
@@ -28,15 +28,15 @@ Error too_large(std::string_view what, std::size_t size, std::size_t limit) {
 Result<std::vector<std::uint8_t>> read_sealed_body(int fd) {
   const int seals = fcntl(fd, F_GET_SEALS);
   constexpr int needed = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
-  if (seals < 0 || (seals & needed) != needed) return Error{"the request body is not sealed"};
+  if (seals < 0 || (seals & needed) != needed) return fail("the request body is not sealed");
   struct stat info {};
-  if (fstat(fd, &info) != 0) return Error{std::strerror(errno)};
+  if (fstat(fd, &info) != 0) return fail(std::strerror(errno));
   std::vector<std::uint8_t> body(static_cast<std::size_t>(info.st_size));
   std::size_t got = 0;
   while (got < body.size()) {
     ssize_t n = pread(fd, body.data() + got, body.size() - got, static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Error{n < 0 ? std::strerror(errno) : "the request body ended early"};
+    if (n <= 0) return fail(n < 0 ? std::strerror(errno) : "the request body ended early");
     got += static_cast<std::size_t>(n);
   }
   return body;
@@ -63,7 +63,7 @@ Result<PageCall> read_page_call(const PageCallMessage& message) {
     if (struct stat info {}; fstat(*fd, &info) == 0 && static_cast<std::size_t>(info.st_size) > kMaxBodyBytes)
       return too_large("the request body", static_cast<std::size_t>(info.st_size), kMaxBodyBytes);
     auto body = read_sealed_body(*fd);
-    if (!body) return Error{std::string(unreceived) + body.error().message};
+    if (!body) return fail(std::string(unreceived) + body.error().message);
     invoke.body = std::move(body.value());
     invoke.args = nullptr;
   } else if (const auto* bytes = std::get_if<std::span<const std::uint8_t>>(&message.body)) {
@@ -71,12 +71,12 @@ Result<PageCall> read_page_call(const PageCallMessage& message) {
     invoke.body = std::vector<std::uint8_t>(bytes->begin(), bytes->end());
     invoke.args = nullptr;
   } else if (const auto* error = std::get_if<Error>(&message.body)) {
-    return Error{std::string(unreceived) + error->message};
+    return fail(std::string(unreceived) + error->message);
   } else if (message.args_text.empty()) {
     invoke.args = nlohmann::json::object();
   } else {
     invoke.args = nlohmann::json::parse(message.args_text, nullptr, false);
-    if (invoke.args.is_discarded()) return Error{"the arguments are no valid JSON"};
+    if (invoke.args.is_discarded()) return fail("the arguments are no valid JSON");
   }
   return call;
 }
