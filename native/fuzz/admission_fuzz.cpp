@@ -9,28 +9,12 @@
 #include <vector>
 
 #include "context/context.hpp"
+#include "fakes.hpp"
 #include "input.hpp"
 #include "trama/app.hpp"
 #include "bridge/dispatch.hpp"
 
 namespace {
-
-class Window final : public trama::Window {
- public:
-  explicit Window(std::string label) : trama::Window(std::move(label)) {}
-  void show() override {}
-  void close() override {}
-};
-
-class Runtime final : public trama::Runtime {
-  trama::Result<void> init_impl() override { return {}; }
-  int run_impl(trama::App&) override { return 0; }
-  trama::Result<std::unique_ptr<trama::Window>> create_window_impl(
-      trama::App&, const trama::WindowConfig& config, const std::string&) override {
-    return std::unique_ptr<trama::Window>(std::make_unique<Window>(config.label));
-  }
-  void quit_impl(int) override {}
-};
 
 trama::App& app() {
   static std::unique_ptr<trama::App> app = [] {
@@ -42,7 +26,7 @@ trama::App& app() {
     env.executable_dir = "/nonexistent-fuzz-resource";
     trama::Builder builder;
     builder.directories(std::move(env));
-    return builder.build(varneler_lib::build_app_context(), std::make_unique<Runtime>())
+    return builder.build(varneler_lib::build_app_context(), std::make_unique<trama_fakes::FakeRuntime>())
         .expect("the application");
   }();
   return *app;
@@ -57,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto parts = fuzz::fields(data + 1, size - 1, 5);
   const std::string_view key = parts[0], window_label = parts[1], webview = parts[2];
 
-  Window window{std::string(window_label)};
+  trama_fakes::FakeWindow window{std::string(window_label)};
   std::vector<trama::Reply> replies;
   {
     trama::PageCall call;

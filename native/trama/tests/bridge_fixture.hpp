@@ -1,8 +1,6 @@
 #pragma once
-// An application on a window system without a screen, for tests of page calls: fake windows
-// (with the webviews they claim to show), a fake desktop whose dialogs answer at once with what
-// the test chose, and a folder tree of its own that stands for the resource folder and the
-// user's data folders.
+// An application on a window system without a screen (fakes.hpp), for tests of page calls, with a
+// folder tree of its own that stands for the resource folder and the user's data folders.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -15,78 +13,15 @@
 
 #include "trama/app.hpp"
 #include "bridge/dispatch.hpp"
+#include "fakes.hpp"
 
 namespace bridge_test {
 
 namespace fs = std::filesystem;
 
-class FakeWindow final : public trama::Window {
- public:
-  explicit FakeWindow(std::string label) : Window(std::move(label)) {}
-  void show() override { ++shown; }
-  void close() override { ++close_requests; }
-  int shown = 0;
-  int close_requests = 0;
-  std::optional<std::vector<std::string>> webviews;  // none: its one webview bears its label
-
- private:
-  std::vector<std::string> webview_labels_impl() const override {
-    return webviews ? *webviews : std::vector<std::string>{label()};
-  }
-};
-
-class FakeDesktop final : public trama::Desktop {
- public:
-  std::optional<trama::SaveDialogOptions> saved_with;
-  std::optional<std::string> save_choice;
-  std::optional<trama::OpenDialogOptions> opened_with;
-  std::optional<std::vector<std::string>> open_choice;
-  std::optional<trama::MessageDialogOptions> message_with;
-  bool accept = true;
-  std::vector<std::string> opened_uris;
-  std::optional<std::string> open_uri_failure;
-
-  void save_dialog(trama::SaveDialogOptions options,
-                   std::function<void(std::optional<std::string>)> done) override {
-    saved_with = std::move(options);
-    done(save_choice);
-  }
-  void open_dialog(trama::OpenDialogOptions options,
-                   std::function<void(std::optional<std::vector<std::string>>)> done) override {
-    opened_with = std::move(options);
-    done(open_choice);
-  }
-  void message_dialog(trama::MessageDialogOptions options, std::function<void(bool)> done) override {
-    message_with = std::move(options);
-    done(accept);
-  }
-  trama::Result<void> open_uri(const std::string& uri) override {
-    if (open_uri_failure) return trama::fail(*open_uri_failure);
-    opened_uris.push_back(uri);
-    return {};
-  }
-  void post(std::function<void()> fn) override { fn(); }
-};
-
-class FakeRuntime final : public trama::Runtime {
- public:
-  FakeDesktop desktop_;
-  FakeWindow* open(trama::App& app, const std::string& label) {
-    trama::WindowConfig config;
-    config.label = label;
-    return static_cast<FakeWindow*>(create_window(app, config).value());
-  }
-
- private:
-  trama::Result<void> init_impl() override { return {}; }
-  int run_impl(trama::App&) override { return 0; }
-  trama::Result<std::unique_ptr<trama::Window>> create_window_impl(
-      trama::App&, const trama::WindowConfig& config, const std::string&) override {
-    return std::unique_ptr<trama::Window>(std::make_unique<FakeWindow>(config.label));
-  }
-  void quit_impl(int) override {}
-  trama::Desktop& desktop_impl() override { return desktop_; }
-};
+using trama_fakes::FakeDesktop;
+using trama_fakes::FakeRuntime;
+using trama_fakes::FakeWindow;
 
 // The answers that one call received.
 struct Answers {

@@ -7,6 +7,7 @@
 
 #include "trama/process.hpp"
 
+#include "fakes.hpp"
 #include "trama/app.hpp"
 #include "trama/plugins.hpp"
 
@@ -25,37 +26,8 @@ class NamedPlugin final : public trama::Plugin {
   int tag;
 };
 
-class FakeWindow final : public trama::Window {
- public:
-  FakeWindow(std::string label, std::string url) : Window(std::move(label)), url(std::move(url)) {}
-  void show() override {}
-  void close() override {}
-  std::string url;
-};
-
-// A window system without windows on screen: the label "broken" cannot be created, and
-// destroy() stands for the user closing a window.
-class FakeRuntime final : public trama::Runtime {
- public:
-  explicit FakeRuntime(bool starts = true) : starts_(starts) {}
-  void destroy(std::string_view label) { window_closed(label); }
-  std::optional<int> quit_code;
-
- private:
-  trama::Result<void> init_impl() override {
-    if (!starts_) return trama::fail("no display");
-    return {};
-  }
-  int run_impl(trama::App&) override { return 0; }
-  trama::Result<std::unique_ptr<trama::Window>> create_window_impl(
-      trama::App&, const trama::WindowConfig& config, const std::string& url) override {
-    if (config.label == "broken") return trama::fail("not here");
-    return std::unique_ptr<trama::Window>(std::make_unique<FakeWindow>(config.label, url));
-  }
-  void quit_impl(int code) override { quit_code = code; }
-
-  bool starts_;
-};
+using trama_fakes::FakeRuntime;
+using trama_fakes::FakeWindow;
 
 std::string fatal_message_of(const std::function<void()>& f) {
   try {
