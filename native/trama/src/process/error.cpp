@@ -10,6 +10,7 @@
 
 #include "process/process_guard.hpp"
 #include "trama/process.hpp"
+#include "trama/state.hpp"
 
 namespace trama {
 namespace {
@@ -29,12 +30,7 @@ void report_fatal(const std::string& message, std::source_location at) {
 
 std::string current_exception_text() {
   std::string type = "of unknown type";
-  if (const std::type_info* info = abi::__cxa_current_exception_type()) {
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> name(
-        abi::__cxa_demangle(info->name(), nullptr, nullptr, &status), &std::free);
-    type = status == 0 && name ? name.get() : info->name();
-  }
+  if (const std::type_info* info = abi::__cxa_current_exception_type()) type = type_name(*info);
   try {
     throw;
   } catch (const std::exception& e) {
