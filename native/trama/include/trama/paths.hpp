@@ -42,4 +42,7 @@ std::string normalize_path(std::string_view path);
 // Whether one of the path's components is "..".
 bool has_parent_component(std::string_view path);
 
+// The working directory, or none when it has no name (removed, say).
+std::optional<std::string> working_dir();
+
 }  // namespace trama

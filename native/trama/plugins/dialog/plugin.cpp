@@ -18,8 +18,7 @@ namespace {
 
 std::string from_working_dir(std::string path) {
   if (path.starts_with('/')) return path;
-  std::unique_ptr<char, decltype(&std::free)> here(::getcwd(nullptr, 0), &std::free);
-  return (here ? std::string(here.get()) : std::string()) + "/" + path;
+  return working_dir().value_or("") + "/" + path;
 }
 
 // A default path that names an existing folder is the starting folder; any other is split into

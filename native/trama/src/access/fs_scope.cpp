@@ -33,10 +33,7 @@ std::optional<std::string> real_path(const std::string& path) {
 
 std::string absolute(std::string_view path) {
   if (path.starts_with('/')) return std::string(path);
-  std::string cwd = "/";
-  if (std::unique_ptr<char, decltype(&std::free)> here(::getcwd(nullptr, 0), &std::free); here)
-    cwd = here.get();
-  return cwd + "/" + std::string(path);
+  return working_dir().value_or("/") + "/" + std::string(path);
 }
 
 // The real path of the nearest existing ancestor followed by the rest, lexically normalised.

@@ -36,10 +36,7 @@ class TablePlugin : public Plugin {
   std::map<std::string, Command, std::less<>> commands_;
 };
 
-std::string current_dir() {
-  std::unique_ptr<char, decltype(&std::free)> here(::getcwd(nullptr, 0), &std::free);
-  return here ? std::string(here.get()) : std::string("/");
-}
+std::string current_dir() { return working_dir().value_or("/"); }
 
 // The last component and what stands before it, after trailing separators are dropped.
 std::pair<std::string, std::string> split_last(std::string path) {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 #include "process/base_dirs.hpp"
@@ -192,6 +193,12 @@ bool has_parent_component(std::string_view path) {
   for (std::string_view part : path_components(path))
     if (part == "..") return true;
   return false;
+}
+
+std::optional<std::string> working_dir() {
+  std::unique_ptr<char, decltype(&std::free)> here(::getcwd(nullptr, 0), &std::free);
+  if (!here) return std::nullopt;
+  return std::string(here.get());
 }
 
 }  // namespace trama
