@@ -1,6 +1,7 @@
 // The two searches over small hand-made dictionaries.
 import { describe, expect, it } from 'vitest'
 import { enrichCells, enrichGenes, lastRowPer, searchCells, searchGenes, searchKey } from '../src/explorer/search.js'
+import { cellCsv, geneCsv } from '../src/explorer/csv.js'
 
 const cells = (...pairs) => pairs.map(([cell, ntpm]) => ({ cell, ntpm }))
 const names = (rows, field = 'cell') => rows.map((r) => `${r[field]} ${r.ntpm}`)
@@ -202,5 +203,40 @@ describe('enrichGenes', () => {
       { gene: 'a', gene_name: 'A', ntpm: 1 },
       { gene: 'b', gene_name: 'B', ntpm: 0, synonyms: 'B,BB', uniprot: 'Q1', description: 'bee' },
     ])
+  })
+})
+
+describe('the rows of a search hold only what the files give them', () => {
+  // A by-cell row and a by-gene row that carry members of their own, and what each pane's row then
+  // holds: the file's own members plus exactly those of the annotation or details entry.
+  const OWN = { description: 'FAKE', uniprot: 'FAKE', synonyms: 'FAKE,X', category: ['FAKE'], part: ['FAKE'], extra: 1 }
+  const cellRow = { gene: 'ENSG05', gene_name: 'Unannotated1', ntpm: 3, ...OWN }
+  const geneRow = { cell: 'HeLa', ntpm: 3, ...OWN }
+  const BARE_CELL = { gene: 'ENSG05', gene_name: 'Unannotated1', ntpm: 3 }
+
+  it.each([
+    // pane, what, the entry of the row's name (absent: none), the row as listed, its export line
+    ['cell', 'a row without an annotation entry keeps its three members', undefined, BARE_CELL, 'ENSG05;Unannotated1;3.00;;\n'],
+    ['cell', "an entry's members, and only those it has", { description: 'd', synonyms: 'A,B', ensemble: 'E', name: 'N' },
+      { ...BARE_CELL, description: 'd', synonyms: 'A,B' }, 'ENSG05;Unannotated1;3.00;;A|B\n'],
+    ['cell', 'an empty entry gives nothing', {}, BARE_CELL, 'ENSG05;Unannotated1;3.00;;\n'],
+    ['cell', 'an entry that is no object gives nothing', 'TEXT', BARE_CELL, 'ENSG05;Unannotated1;3.00;;\n'],
+    ['gene', "a details entry's category and part", { category: ['c1', 'c2'], part: ['p'], tissue: 't' },
+      { cell: 'HeLa', ntpm: 3, category: ['c1', 'c2'], part: ['p'] }, 'HeLa;3.00;p;c1 c2\n'],
+    ['gene', 'an entry without part', { category: ['c'] }, { cell: 'HeLa', ntpm: 3, category: ['c'] }, 'HeLa;3.00;;c\n'],
+    ['gene', 'an entry that is null', null, { cell: 'HeLa', ntpm: 3 }, 'HeLa;3.00;;\n'],
+  ])('%s pane: %s', (pane, _what, entry, listed, line) => {
+    const byCell = { hela: { genes: [structuredClone(cellRow)] } }
+    const byGene = { tp53: { cells: [structuredClone(geneRow)] } }
+    const entries = entry === undefined ? {} : { [pane === 'cell' ? 'Unannotated1' : 'HeLa']: entry }
+    const files = JSON.stringify([byCell, byGene])
+    const { results } = pane === 'cell'
+      ? searchCells('hela', { cell_dict: byCell, atlas_dict: entries })
+      : searchGenes('tp53', { gene_dict: byGene, gene_synonyms: {}, cell_details_dict: entries, atlas_dict: {} })
+    expect(results).toStrictEqual([listed])
+    const [header, ...lines] = (pane === 'cell' ? cellCsv(results) : geneCsv(results)).split(/(?<=\n)/)
+    expect([header, lines]).toEqual([pane === 'cell' ? 'gene;gene-name;nTPM;Uniprot;Synonyms\n' : 'cell-line;nTPM;Part;Category\n', [line]])
+    // the loaded files are left as they were
+    expect(JSON.stringify([byCell, byGene])).toBe(files)
   })
 })

@@ -30,30 +30,39 @@ export function lastRowPer(rows, field) {
 // Sorts the rows in place by nTPM, largest first; rows of equal value keep their order.
 export const byNtpmDescending = (rows) => rows.sort((a, b) => b.ntpm - a.ntpm)
 
-// The gene rows whose cell line the details file describes, each given its category and part.
+// The members of each kind of row, by where they come from: a gene row's from the by-gene file
+// and the cell line's details entry, a cell row's from the by-cell file and the gene's annotation
+// entry. A row holds these and nothing else, whatever else the files carry.
+const GENE_ROW = ['cell', 'ntpm']
+const DETAILS = ['category', 'part']
+const CELL_ROW = ['gene', 'gene_name', 'ntpm']
+const ANNOTATION = ['description', 'uniprot', 'synonyms']
+
+// Copies onto `row` those of the `members` that `from` has as its own; returns `row`.
+function copy(row, from, members) {
+  for (const member of members) if (hasEntry(from, member)) row[member] = from[member]
+  return row
+}
+
+// New rows for the gene rows whose cell line the details file describes, each with the category
+// and part of the details entry (those of them that it has). The loaded rows stay as they are.
 export function enrichCells(rows, cellDetails) {
   const kept = []
   for (const row of rows) {
     if (!hasEntry(cellDetails, row.cell)) continue
-    const details = cellDetails[row.cell]
-    row.category = details?.category
-    row.part = details?.part
-    kept.push(row)
+    kept.push(copy(copy({}, row, GENE_ROW), cellDetails[row.cell], DETAILS))
   }
   return kept
 }
 
-const ANNOTATION_MEMBERS = ['description', 'uniprot', 'synonyms']
-
-// Gives every cell row whose gene name the annotation file holds that entry's description,
-// protein identifier and synonyms (the members that the entry has). Keeps every row.
+// Replaces every cell row of the list by a new row of its gene, name and nTPM, given, when the
+// annotation file holds its gene name, that entry's description, protein identifier and synonyms
+// (the members that the entry has). Keeps every row, in order; the loaded rows stay as they are.
 export function enrichGenes(rows, atlas) {
-  for (const row of rows) {
-    if (!hasEntry(atlas, row.gene_name)) continue
-    const entry = atlas[row.gene_name]
-    for (const member of ANNOTATION_MEMBERS) {
-      if (hasEntry(entry, member)) row[member] = entry[member]
-    }
+  for (let i = 0; i < rows.length; i++) {
+    const row = copy({}, rows[i], CELL_ROW)
+    if (hasEntry(atlas, row.gene_name)) copy(row, atlas[row.gene_name], ANNOTATION)
+    rows[i] = row
   }
   return rows
 }
