@@ -108,8 +108,7 @@ describe('searchGenes', () => {
     ['a number', 5, 0, []],
     ['cells that is a text', { cells: 'HeLa' }, 0, []],
     ['cells that is an object', { cells: { cell: 'HeLa', ntpm: 1 } }, 0, []],
-    // a list is an object: a row that names no cell line, which the details file cannot describe
-    ['rows that are null, numbers or texts among objects', { cells: [null, 3, 'K562', { cell: 'HeLa', ntpm: 2 }, [1]] }, 2, ['HeLa 2']],
+    ['rows that are null, numbers, texts or lists among objects', { cells: [null, 3, 'K562', { cell: 'HeLa', ntpm: 2 }, [1]] }, 1, ['HeLa 2']],
   ])('an entry of the wrong shape shows the rows it has: %s', (_what, entry, count, rows) => {
     const data = geneData()
     data.gene_dict.tp53 = entry
@@ -238,5 +237,39 @@ describe('the rows of a search hold only what the files give them', () => {
     expect([header, lines]).toEqual([pane === 'cell' ? 'gene;gene-name;nTPM;Uniprot;Synonyms\n' : 'cell-line;nTPM;Part;Category\n', [line]])
     // the loaded files are left as they were
     expect(JSON.stringify([byCell, byGene])).toBe(files)
+  })
+})
+
+describe('files and rows of the wrong shape', () => {
+  const ROW = { gene: 'ENSG1', gene_name: 'TP53', ntpm: 2 }
+  const CELL = { cell: 'HeLa', ntpm: 2 }
+
+  it.each([
+    // pane, what, the file searched (by-cell or by-gene), the text typed, console lines, status, rows
+    ['cell', 'a by-cell file that is null', null, 'hela', ['Searching Cells by hela 0'], 'No results found for hela', []],
+    ['cell', 'a by-cell file that is a number', 5, 'hela', ['Searching Cells by hela 0'], 'No results found for hela', []],
+    ['cell', 'a by-cell file that is a text', 'hela', '0', ['Searching Cells by 0 0'], 'No results found for 0', []],
+    ['cell', 'a by-cell file that is a list', [{ genes: [ROW] }], '0', ['Searching Cells by 0 0'], 'No results found for 0', []],
+    ['cell', 'the length of a by-cell list', [], 'length', ['Searching Cells by length 0'], 'No results found for length', []],
+    ['cell', 'a row that is a list', { hela: { genes: [[], ROW, ['ENSG2', 'X', 1]] } }, 'hela',
+      ['Searching Cells by hela 1'], '1 results found for hela', [ROW]],
+    ['gene', 'a by-gene file that is null', null, 'tp53', ['no synonym found', 'Searching Genes by tp53'], 'No results found for tp53', []],
+    ['gene', 'a by-gene file that is a list', [{ cells: [CELL] }], '0', ['no synonym found', 'Searching Genes by 0'], 'No results found for 0', []],
+    ['gene', 'a row that is a list', { tp53: { cells: [[], CELL, ['HeLa', 9]] } }, 'tp53',
+      ['Searching Genes by tp53'], '1 results found for tp53', [{ ...CELL, category: [], part: [] }]],
+  ])('%s pane: %s', (pane, _what, file, typed, log, message, rows) => {
+    const outcome = pane === 'cell'
+      ? searchCells(typed, { cell_dict: file, atlas_dict: {} })
+      : searchGenes(typed, { gene_dict: file, gene_synonyms: {}, cell_details_dict: { HeLa: { category: [], part: [] } }, atlas_dict: {} })
+    expect(outcome).toMatchObject({ log, message, results: rows })
+    expect(outcome.results).toHaveLength(rows.length)
+  })
+
+  it('a synonym or annotation file that is a list holds no entries', () => {
+    const files = { gene_dict: { 0: { cells: [CELL] } }, gene_synonyms: {}, cell_details_dict: { HeLa: {} }, atlas_dict: [{ synonyms: 'A' }] }
+    expect(searchGenes('0', files)).toMatchObject({ message: '1 results found for 0', found_gene: {} })
+    expect(searchGenes('1', { ...files, gene_synonyms: ['lost', 'tp53'] })).toMatchObject({
+      log: ['no synonym found', 'Searching Genes by 1'], message: 'No results found for 1',
+    })
   })
 })

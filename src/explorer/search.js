@@ -1,16 +1,17 @@
 // The two searches: by gene (with the synonym table) and by cell line, over the loaded files.
-import { hasEntry } from './text.js'
+import { hasEntry, isDictionary } from './text.js'
 
 // A search field's text as a dictionary key: without surrounding white space, lower-cased
 // (Unicode default casing, independent of the locale).
 export const searchKey = (typed) => String(typed).trim().toLowerCase()
 
-// The rows of an entry's list member as the searches take them: the objects in the list. A member
-// that is no list, or an entry that is no object, holds no rows; a list item that is no object
-// (null, a number, a text) is no row. Data of the wrong shape so shows what it can.
+// The rows of an entry's list member as the searches take them: the dictionaries in the list. A
+// member that is no list, or an entry that is no dictionary, holds no rows; a list item that is
+// no dictionary (null, a number, a text, a list) is no row. Data of the wrong shape so shows what
+// it can.
 export function rowsOf(entry, member) {
-  const list = entry !== null && typeof entry === 'object' ? entry[member] : undefined
-  return Array.isArray(list) ? list.filter((row) => row !== null && typeof row === 'object') : []
+  const list = isDictionary(entry) ? entry[member] : undefined
+  return Array.isArray(list) ? list.filter(isDictionary) : []
 }
 
 // One row per value of `field`: a row is dropped when a later row has the same value, so the
@@ -100,9 +101,10 @@ export function searchGenes(typed, { gene_dict, gene_synonyms, cell_details_dict
 }
 
 // A cell-line search's outcome: the console line, the status text and the rows. The console
-// line shows the text as typed; the status the key.
+// line shows the text as typed and the number of cell lines (none in a file that is no
+// dictionary); the status the key.
 export function searchCells(typed, { cell_dict, atlas_dict }) {
-  const log = [`Searching Cells by ${typed} ${Object.keys(cell_dict).length}`]
+  const log = [`Searching Cells by ${typed} ${isDictionary(cell_dict) ? Object.keys(cell_dict).length : 0}`]
   const key = searchKey(typed)
   if (!hasEntry(cell_dict, key)) {
     return { log, message: `No results found for ${key}`, results: [] }
