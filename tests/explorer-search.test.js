@@ -273,3 +273,24 @@ describe('files and rows of the wrong shape', () => {
     })
   })
 })
+
+describe("a details entry's category or part that is no list", () => {
+  it.each([
+    // what, the details entry, the row listed beyond cell and nTPM, its export line
+    ['a list of texts', { category: ['Cancer'], part: ['Lung', 'Airway'] }, { category: ['Cancer'], part: ['Lung', 'Airway'] }, 'HeLa;2.00;Lung Airway;Cancer\n'],
+    ['an empty list', { category: [], part: [] }, { category: [], part: [] }, 'HeLa;2.00;;\n'],
+    ['a number', { category: ['Cancer'], part: 2000 }, { category: ['Cancer'] }, 'HeLa;2.00;;Cancer\n'],
+    ['a number from 2^32 up', { category: 2 ** 32, part: ['Lung'] }, { part: ['Lung'] }, 'HeLa;2.00;Lung;\n'],
+    ['a text', { category: 'Cancer', part: 'Lung' }, {}, 'HeLa;2.00;;\n'],
+    ['an object like a list', { category: { 0: 'Cancer', length: 1 }, part: null }, {}, 'HeLa;2.00;;\n'],
+    ['true', { category: true, part: false }, {}, 'HeLa;2.00;;\n'],
+  ])('holds no entries, listed and exported: %s', (_what, entry, members, line) => {
+    const { results } = searchGenes('tp53', {
+      gene_dict: { tp53: { cells: [{ cell: 'HeLa', ntpm: 2 }] } }, gene_synonyms: {}, cell_details_dict: { HeLa: entry }, atlas_dict: {},
+    })
+    expect(results).toStrictEqual([{ cell: 'HeLa', ntpm: 2, ...members }])
+    // the export writes the same for the row as listed and for a row that carries the entry's values
+    expect(geneCsv(results)).toBe(`cell-line;nTPM;Part;Category\n${line}`)
+    expect(geneCsv([{ cell: 'HeLa', ntpm: 2, ...entry }])).toBe(`cell-line;nTPM;Part;Category\n${line}`)
+  })
+})

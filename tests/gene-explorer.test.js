@@ -346,6 +346,13 @@ describe('data of the wrong shape', () => {
       'cell', 'hela', '1 results found for hela 1 filtered results', [BARE_ROW('X', '1')]],
     ['a by-cell file that is null holds no cell line', { 'tobrin_by_cell.json': 'null' },
       'cell', 'hela', 'No results found for hela ', []],
+    ['a category or part that is no list draws no entries',
+      { 'tobrin_celllines_details.json': JSON.stringify({ HeLa: { category: ['Cancer'], part: 2000 }, 'A-549': { category: 'Lung', part: 'Lung' }, K562: { category: 2 ** 32, part: ['Blood'] } }) },
+      'gene', 'tp53', '4 results found for tp53 , 3 filtered results', [
+        { heads: ['HELA', '12.5'], spans: ['Cancer'], lines: [], links: [] },
+        { heads: ['A-549', '3'], spans: [], lines: [], links: [] },
+        { heads: ['K562', '0.30000000000000004'], spans: [], lines: ['Blood'], links: [] },
+      ]],
   ])('%s', async (_what, texts, which, typed, statusText, shown) => {
     fakeFiles({ texts })
     mount()

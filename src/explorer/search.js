@@ -46,12 +46,16 @@ function copy(row, from, members) {
 }
 
 // New rows for the gene rows whose cell line the details file describes, each with the category
-// and part of the details entry (those of them that it has). The loaded rows stay as they are.
+// and part of the details entry (those of them that it has as lists: a member that is no list
+// holds no entries). The loaded rows stay as they are.
 export function enrichCells(rows, cellDetails) {
   const kept = []
   for (const row of rows) {
     if (!hasEntry(cellDetails, row.cell)) continue
-    kept.push(copy(copy({}, row, GENE_ROW), cellDetails[row.cell], DETAILS))
+    const details = cellDetails[row.cell]
+    const enriched = copy({}, row, GENE_ROW)
+    for (const member of DETAILS) if (hasEntry(details, member) && Array.isArray(details[member])) enriched[member] = details[member]
+    kept.push(enriched)
   }
   return kept
 }
