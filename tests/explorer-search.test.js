@@ -254,7 +254,8 @@ describe('files and rows of the wrong shape', () => {
     ['cell', 'a row that is a list', { hela: { genes: [[], ROW, ['ENSG2', 'X', 1]] } }, 'hela',
       ['Searching Cells by hela 1'], '1 results found for hela', [ROW]],
     ['gene', 'a by-gene file that is null', null, 'tp53', ['no synonym found', 'Searching Genes by tp53'], 'No results found for tp53', []],
-    ['gene', 'a by-gene file that is a list', [{ cells: [CELL] }], '0', ['no synonym found', 'Searching Genes by 0'], 'No results found for 0', []],
+    ['gene', 'a by-gene file that is a list', [{ cells: [CELL] }], '0',
+      ['no synonym found', 'Searching Genes by 0'], 'No results found for 0', []],
     ['gene', 'a row that is a list', { tp53: { cells: [[], CELL, ['HeLa', 9]] } }, 'tp53',
       ['Searching Genes by tp53'], '1 results found for tp53', [{ ...CELL, category: [], part: [] }]],
   ])('%s pane: %s', (pane, _what, file, typed, log, message, rows) => {
@@ -266,7 +267,9 @@ describe('files and rows of the wrong shape', () => {
   })
 
   it('a synonym or annotation file that is a list holds no entries', () => {
-    const files = { gene_dict: { 0: { cells: [CELL] } }, gene_synonyms: {}, cell_details_dict: { HeLa: {} }, atlas_dict: [{ synonyms: 'A' }] }
+    const files = {
+      gene_dict: { 0: { cells: [CELL] } }, gene_synonyms: {}, cell_details_dict: { HeLa: {} }, atlas_dict: [{ synonyms: 'A' }],
+    }
     expect(searchGenes('0', files)).toMatchObject({ message: '1 results found for 0', found_gene: {} })
     expect(searchGenes('1', { ...files, gene_synonyms: ['lost', 'tp53'] })).toMatchObject({
       log: ['no synonym found', 'Searching Genes by 1'], message: 'No results found for 1',
@@ -277,7 +280,8 @@ describe('files and rows of the wrong shape', () => {
 describe("a details entry's category or part that is no list", () => {
   it.each([
     // what, the details entry, the row listed beyond cell and nTPM, its export line
-    ['a list of texts', { category: ['Cancer'], part: ['Lung', 'Airway'] }, { category: ['Cancer'], part: ['Lung', 'Airway'] }, 'HeLa;2.00;Lung Airway;Cancer\n'],
+    ['a list of texts', { category: ['Cancer'], part: ['Lung', 'Airway'] }, { category: ['Cancer'], part: ['Lung', 'Airway'] },
+      'HeLa;2.00;Lung Airway;Cancer\n'],
     ['an empty list', { category: [], part: [] }, { category: [], part: [] }, 'HeLa;2.00;;\n'],
     ['a number', { category: ['Cancer'], part: 2000 }, { category: ['Cancer'] }, 'HeLa;2.00;;Cancer\n'],
     ['a number from 2^32 up', { category: 2 ** 32, part: ['Lung'] }, { part: ['Lung'] }, 'HeLa;2.00;Lung;\n'],

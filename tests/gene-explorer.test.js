@@ -342,12 +342,15 @@ describe('data of the wrong shape', () => {
 
   it.each([
     // what, the files replaced, the pane searched and the text typed, its status and boxes
-    ['a cell row that is a list draws no box', { 'tobrin_by_cell.json': '{"hela": {"genes": [[], {"gene": "ensg1", "gene_name": "X", "ntpm": 1}]}}' },
+    ['a cell row that is a list draws no box',
+      { 'tobrin_by_cell.json': '{"hela": {"genes": [[], {"gene": "ensg1", "gene_name": "X", "ntpm": 1}]}}' },
       'cell', 'hela', '1 results found for hela 1 filtered results', [BARE_ROW('X', '1')]],
     ['a by-cell file that is null holds no cell line', { 'tobrin_by_cell.json': 'null' },
       'cell', 'hela', 'No results found for hela ', []],
     ['a category or part that is no list draws no entries',
-      { 'tobrin_celllines_details.json': JSON.stringify({ HeLa: { category: ['Cancer'], part: 2000 }, 'A-549': { category: 'Lung', part: 'Lung' }, K562: { category: 2 ** 32, part: ['Blood'] } }) },
+      { 'tobrin_celllines_details.json': JSON.stringify({
+        HeLa: { category: ['Cancer'], part: 2000 }, 'A-549': { category: 'Lung', part: 'Lung' }, K562: { category: 2 ** 32, part: ['Blood'] },
+      }) },
       'gene', 'tp53', '4 results found for tp53 , 3 filtered results', [
         { heads: ['HELA', '12.5'], spans: ['Cancer'], lines: [], links: [] },
         { heads: ['A-549', '3'], spans: [], lines: [], links: [] },
