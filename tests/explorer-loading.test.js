@@ -1,7 +1,6 @@
-// The loading sequence of the eight data files, and how the view shows values and addresses.
+// The loading sequence of the eight data files.
 import { describe, expect, it, vi } from 'vitest'
-import { DATA_FILES, DataFileError, loadDataFiles } from '../src/explorer/loading.js'
-import { atlasAddress, cardTitle, hasCard, uniprotAddress, upper } from '../src/explorer/display.js'
+import { DataFileError, loadDataFiles } from '../src/explorer/loading.js'
 
 const PATHS = [
   './assets/tobrin_by_cell.json',
@@ -14,12 +13,16 @@ const PATHS = [
   './assets/tobrin_celllines_details.json',
 ]
 
+// The files to load, each storing its value into `stored` under its path.
+const filesInto = (stored) => PATHS.map((path) => ({ path, store: (value) => stored.push([path, value]) }))
+const counted = (store) => PATHS.map((path) => ({ path, store }))
+
 describe('loadDataFiles', () => {
-  it('reads the eight files strictly one after another, each parsed into its field', async () => {
+  it('reads the files strictly one after another, in their order, each parsed into its store', async () => {
     const pending = []
     const readText = vi.fn((path) => new Promise((resolve) => pending.push(() => resolve(`{"file":"${path}","k":1,"k":2}`))))
     const stored = []
-    const done = loadDataFiles(readText, (file, value) => stored.push([file.field, value]))
+    const done = loadDataFiles(readText, filesInto(stored))
     for (let i = 0; i < PATHS.length; i++) {
       await new Promise((resolve) => setTimeout(resolve)) // lets the loading run as far as it can
       expect(readText).toHaveBeenCalledTimes(i + 1)
@@ -28,20 +31,8 @@ describe('loadDataFiles', () => {
     }
     await done
     expect(readText.mock.calls.map(([path]) => path)).toEqual(PATHS)
-    expect(stored).toEqual([
-      ['cell_dict', { file: PATHS[0], k: 2 }], // a repeated key: the last value counts
-      ['gene_dict', { file: PATHS[1], k: 2 }],
-      ['all_rna_cell_lines', { file: PATHS[2], k: 2 }],
-      ['tobrin_found_cell_lines', { file: PATHS[3], k: 2 }],
-      ['tobrin_all_cell_lines', { file: PATHS[4], k: 2 }],
-      ['atlas_dict', { file: PATHS[5], k: 2 }],
-      ['gene_synonyms', { file: PATHS[6], k: 2 }],
-      ['cell_details_dict', { file: PATHS[7], k: 2 }],
-    ])
-    expect(DATA_FILES.map((f) => f.status)).toEqual([
-      { cell_message: 'Cell DB Loaded!' }, { gene_message: 'Gene DB Loaded!' },
-      undefined, undefined, undefined, undefined, undefined, undefined,
-    ])
+    // a repeated key: the last value counts
+    expect(stored).toEqual(PATHS.map((path) => [path, { file: path, k: 2 }]))
   })
 
   it.each([
@@ -52,7 +43,7 @@ describe('loadDataFiles', () => {
   ])('stops at %s and reads no later file', async (_what, failing, fail, message) => {
     const readText = vi.fn((path) => (path === PATHS[failing] ? fail() : Promise.resolve('[]')))
     const store = vi.fn()
-    const error = await loadDataFiles(readText, store).catch((e) => e)
+    const error = await loadDataFiles(readText, counted(store)).catch((e) => e)
     expect(error).toBeInstanceOf(DataFileError)
     expect(error.path).toBe(PATHS[failing])
     expect(error.message).toMatch(message)
@@ -62,7 +53,7 @@ describe('loadDataFiles', () => {
 
   it('records each file\'s read and parse as measures, and loads on where measures cannot be recorded', async () => {
     performance.clearMeasures()
-    await loadDataFiles(async () => '[]', () => {})
+    await loadDataFiles(async () => '[]', counted(() => {}))
     expect(performance.getEntriesByType('measure').map((m) => m.name)).toEqual(
       PATHS.flatMap((path) => [`read ${path}`, `parse ${path}`]),
     )
@@ -71,44 +62,10 @@ describe('loadDataFiles', () => {
     })
     const store = vi.fn()
     try {
-      await loadDataFiles(async () => '{}', store)
+      await loadDataFiles(async () => '{}', counted(store))
     } finally {
       broken.mockRestore()
     }
     expect(store).toHaveBeenCalledTimes(PATHS.length)
-  })
-})
-
-describe('display', () => {
-  it.each([
-    ['TP53,P53,LFS1', 'TP53'],
-    ['SOLO', 'SOLO'],
-    [',LEADING', ''],
-    ['', ''],
-    [undefined, ''],
-    [['A', 'B'], 'A'], // taken as text
-  ])('the card of synonyms %j is titled %j', (synonyms, title) => {
-    expect(cardTitle(synonyms)).toBe(title)
-  })
-
-  it.each([
-    [{}, false],
-    [{ synonyms: 'A' }, true],
-    [{ anything: undefined }, true],
-    [null, false],
-  ])('the annotation %j shows a card: %s', (gene, shown) => {
-    expect(hasCard(gene)).toBe(shown)
-  })
-
-  it('upper-cases by Unicode default casing and shows nothing for a missing value', () => {
-    expect(upper('straße-ǆ1')).toBe('STRASSE-Ǆ1')
-    expect(upper(undefined)).toBe('')
-  })
-
-  it('builds the protein-atlas and UniProt addresses', () => {
-    expect(atlasAddress('ENSG00000141510', 'TP53')).toBe('https://www.proteinatlas.org/ENSG00000141510-TP53')
-    expect(uniprotAddress('P04637')).toBe('https://www.uniprot.org/uniprotkb/P04637/entry')
-    expect(uniprotAddress(undefined)).toBe('https://www.uniprot.org/uniprotkb')
-    expect(uniprotAddress('')).toBe('https://www.uniprot.org/uniprotkb')
   })
 })

@@ -1,6 +1,7 @@
 // The two searches over small hand-made dictionaries.
 import { describe, expect, it } from 'vitest'
 import { enrichCells, enrichGenes, lastRowPer, searchCells, searchGenes, searchKey } from '../src/explorer/search.js'
+import { cellCsv, geneCsv } from '../src/explorer/csv.js'
 
 const cells = (...pairs) => pairs.map(([cell, ntpm]) => ({ cell, ntpm }))
 const names = (rows, field = 'cell') => rows.map((r) => `${r[field]} ${r.ntpm}`)
@@ -107,8 +108,7 @@ describe('searchGenes', () => {
     ['a number', 5, 0, []],
     ['cells that is a text', { cells: 'HeLa' }, 0, []],
     ['cells that is an object', { cells: { cell: 'HeLa', ntpm: 1 } }, 0, []],
-    // a list is an object: a row that names no cell line, which the details file cannot describe
-    ['rows that are null, numbers or texts among objects', { cells: [null, 3, 'K562', { cell: 'HeLa', ntpm: 2 }, [1]] }, 2, ['HeLa 2']],
+    ['rows that are null, numbers, texts or lists among objects', { cells: [null, 3, 'K562', { cell: 'HeLa', ntpm: 2 }, [1]] }, 1, ['HeLa 2']],
   ])('an entry of the wrong shape shows the rows it has: %s', (_what, entry, count, rows) => {
     const data = geneData()
     data.gene_dict.tp53 = entry
@@ -202,5 +202,99 @@ describe('enrichGenes', () => {
       { gene: 'a', gene_name: 'A', ntpm: 1 },
       { gene: 'b', gene_name: 'B', ntpm: 0, synonyms: 'B,BB', uniprot: 'Q1', description: 'bee' },
     ])
+  })
+})
+
+describe('the rows of a search hold only what the files give them', () => {
+  // A by-cell row and a by-gene row that carry members of their own, and what each pane's row then
+  // holds: the file's own members plus exactly those of the annotation or details entry.
+  const OWN = { description: 'FAKE', uniprot: 'FAKE', synonyms: 'FAKE,X', category: ['FAKE'], part: ['FAKE'], extra: 1 }
+  const cellRow = { gene: 'ENSG05', gene_name: 'Unannotated1', ntpm: 3, ...OWN }
+  const geneRow = { cell: 'HeLa', ntpm: 3, ...OWN }
+  const BARE_CELL = { gene: 'ENSG05', gene_name: 'Unannotated1', ntpm: 3 }
+
+  it.each([
+    // pane, what, the entry of the row's name (absent: none), the row as listed, its export line
+    ['cell', 'a row without an annotation entry keeps its three members', undefined, BARE_CELL, 'ENSG05;Unannotated1;3.00;;\n'],
+    ['cell', "an entry's members, and only those it has", { description: 'd', synonyms: 'A,B', ensemble: 'E', name: 'N' },
+      { ...BARE_CELL, description: 'd', synonyms: 'A,B' }, 'ENSG05;Unannotated1;3.00;;A|B\n'],
+    ['cell', 'an empty entry gives nothing', {}, BARE_CELL, 'ENSG05;Unannotated1;3.00;;\n'],
+    ['cell', 'an entry that is no object gives nothing', 'TEXT', BARE_CELL, 'ENSG05;Unannotated1;3.00;;\n'],
+    ['gene', "a details entry's category and part", { category: ['c1', 'c2'], part: ['p'], tissue: 't' },
+      { cell: 'HeLa', ntpm: 3, category: ['c1', 'c2'], part: ['p'] }, 'HeLa;3.00;p;c1 c2\n'],
+    ['gene', 'an entry without part', { category: ['c'] }, { cell: 'HeLa', ntpm: 3, category: ['c'] }, 'HeLa;3.00;;c\n'],
+    ['gene', 'an entry that is null', null, { cell: 'HeLa', ntpm: 3 }, 'HeLa;3.00;;\n'],
+  ])('%s pane: %s', (pane, _what, entry, listed, line) => {
+    const byCell = { hela: { genes: [structuredClone(cellRow)] } }
+    const byGene = { tp53: { cells: [structuredClone(geneRow)] } }
+    const entries = entry === undefined ? {} : { [pane === 'cell' ? 'Unannotated1' : 'HeLa']: entry }
+    const files = JSON.stringify([byCell, byGene])
+    const { results } = pane === 'cell'
+      ? searchCells('hela', { cell_dict: byCell, atlas_dict: entries })
+      : searchGenes('tp53', { gene_dict: byGene, gene_synonyms: {}, cell_details_dict: entries, atlas_dict: {} })
+    expect(results).toStrictEqual([listed])
+    const [header, ...lines] = (pane === 'cell' ? cellCsv(results) : geneCsv(results)).split(/(?<=\n)/)
+    expect([header, lines]).toEqual([pane === 'cell' ? 'gene;gene-name;nTPM;Uniprot;Synonyms\n' : 'cell-line;nTPM;Part;Category\n', [line]])
+    // the loaded files are left as they were
+    expect(JSON.stringify([byCell, byGene])).toBe(files)
+  })
+})
+
+describe('files and rows of the wrong shape', () => {
+  const ROW = { gene: 'ENSG1', gene_name: 'TP53', ntpm: 2 }
+  const CELL = { cell: 'HeLa', ntpm: 2 }
+
+  it.each([
+    // pane, what, the file searched (by-cell or by-gene), the text typed, console lines, status, rows
+    ['cell', 'a by-cell file that is null', null, 'hela', ['Searching Cells by hela 0'], 'No results found for hela', []],
+    ['cell', 'a by-cell file that is a number', 5, 'hela', ['Searching Cells by hela 0'], 'No results found for hela', []],
+    ['cell', 'a by-cell file that is a text', 'hela', '0', ['Searching Cells by 0 0'], 'No results found for 0', []],
+    ['cell', 'a by-cell file that is a list', [{ genes: [ROW] }], '0', ['Searching Cells by 0 0'], 'No results found for 0', []],
+    ['cell', 'the length of a by-cell list', [], 'length', ['Searching Cells by length 0'], 'No results found for length', []],
+    ['cell', 'a row that is a list', { hela: { genes: [[], ROW, ['ENSG2', 'X', 1]] } }, 'hela',
+      ['Searching Cells by hela 1'], '1 results found for hela', [ROW]],
+    ['gene', 'a by-gene file that is null', null, 'tp53', ['no synonym found', 'Searching Genes by tp53'], 'No results found for tp53', []],
+    ['gene', 'a by-gene file that is a list', [{ cells: [CELL] }], '0',
+      ['no synonym found', 'Searching Genes by 0'], 'No results found for 0', []],
+    ['gene', 'a row that is a list', { tp53: { cells: [[], CELL, ['HeLa', 9]] } }, 'tp53',
+      ['Searching Genes by tp53'], '1 results found for tp53', [{ ...CELL, category: [], part: [] }]],
+  ])('%s pane: %s', (pane, _what, file, typed, log, message, rows) => {
+    const outcome = pane === 'cell'
+      ? searchCells(typed, { cell_dict: file, atlas_dict: {} })
+      : searchGenes(typed, { gene_dict: file, gene_synonyms: {}, cell_details_dict: { HeLa: { category: [], part: [] } }, atlas_dict: {} })
+    expect(outcome).toMatchObject({ log, message, results: rows })
+    expect(outcome.results).toHaveLength(rows.length)
+  })
+
+  it('a synonym or annotation file that is a list holds no entries', () => {
+    const files = {
+      gene_dict: { 0: { cells: [CELL] } }, gene_synonyms: {}, cell_details_dict: { HeLa: {} }, atlas_dict: [{ synonyms: 'A' }],
+    }
+    expect(searchGenes('0', files)).toMatchObject({ message: '1 results found for 0', found_gene: {} })
+    expect(searchGenes('1', { ...files, gene_synonyms: ['lost', 'tp53'] })).toMatchObject({
+      log: ['no synonym found', 'Searching Genes by 1'], message: 'No results found for 1',
+    })
+  })
+})
+
+describe("a details entry's category or part that is no list", () => {
+  it.each([
+    // what, the details entry, the row listed beyond cell and nTPM, its export line
+    ['a list of texts', { category: ['Cancer'], part: ['Lung', 'Airway'] }, { category: ['Cancer'], part: ['Lung', 'Airway'] },
+      'HeLa;2.00;Lung Airway;Cancer\n'],
+    ['an empty list', { category: [], part: [] }, { category: [], part: [] }, 'HeLa;2.00;;\n'],
+    ['a number', { category: ['Cancer'], part: 2000 }, { category: ['Cancer'] }, 'HeLa;2.00;;Cancer\n'],
+    ['a number from 2^32 up', { category: 2 ** 32, part: ['Lung'] }, { part: ['Lung'] }, 'HeLa;2.00;Lung;\n'],
+    ['a text', { category: 'Cancer', part: 'Lung' }, {}, 'HeLa;2.00;;\n'],
+    ['an object like a list', { category: { 0: 'Cancer', length: 1 }, part: null }, {}, 'HeLa;2.00;;\n'],
+    ['true', { category: true, part: false }, {}, 'HeLa;2.00;;\n'],
+  ])('holds no entries, listed and exported: %s', (_what, entry, members, line) => {
+    const { results } = searchGenes('tp53', {
+      gene_dict: { tp53: { cells: [{ cell: 'HeLa', ntpm: 2 }] } }, gene_synonyms: {}, cell_details_dict: { HeLa: entry }, atlas_dict: {},
+    })
+    expect(results).toStrictEqual([{ cell: 'HeLa', ntpm: 2, ...members }])
+    // the export writes the same for the row as listed and for a row that carries the entry's values
+    expect(geneCsv(results)).toBe(`cell-line;nTPM;Part;Category\n${line}`)
+    expect(geneCsv([{ cell: 'HeLa', ntpm: 2, ...entry }])).toBe(`cell-line;nTPM;Part;Category\n${line}`)
   })
 })

@@ -327,6 +327,48 @@ describe('cell-line pane', () => {
   })
 })
 
+describe('data of the wrong shape', () => {
+  // What a box shows: its headings, its inline texts, its paragraphs and the addresses of its links.
+  const shownBox = (box) => ({
+    heads: [...box.querySelectorAll('h4')].map((h) => h.textContent),
+    spans: [...box.querySelectorAll(':scope > span')].map((s) => s.textContent),
+    lines: [...box.querySelectorAll(':scope > p')].map((p) => p.textContent),
+    links: [...box.querySelectorAll('a')].map((a) => a.getAttribute('href')),
+  })
+  const BARE_ROW = (name, ntpm) => ({
+    heads: [name, ntpm], spans: [], lines: ['', 'gene synonyms: ', 'Uniprot: '],
+    links: [`https://www.proteinatlas.org/ENSG1-${name}`, 'https://www.uniprot.org/uniprotkb'],
+  })
+
+  it.each([
+    // what, the files replaced, the pane searched and the text typed, its status and boxes
+    ['a cell row that is a list draws no box',
+      { 'tobrin_by_cell.json': '{"hela": {"genes": [[], {"gene": "ensg1", "gene_name": "X", "ntpm": 1}]}}' },
+      'cell', 'hela', '1 results found for hela 1 filtered results', [BARE_ROW('X', '1')]],
+    ['a by-cell file that is null holds no cell line', { 'tobrin_by_cell.json': 'null' },
+      'cell', 'hela', 'No results found for hela ', []],
+    ['a category or part that is no list draws no entries',
+      { 'tobrin_celllines_details.json': JSON.stringify({
+        HeLa: { category: ['Cancer'], part: 2000 }, 'A-549': { category: 'Lung', part: 'Lung' }, K562: { category: 2 ** 32, part: ['Blood'] },
+      }) },
+      'gene', 'tp53', '4 results found for tp53 , 3 filtered results', [
+        { heads: ['HELA', '12.5'], spans: ['Cancer'], lines: [], links: [] },
+        { heads: ['A-549', '3'], spans: [], lines: [], links: [] },
+        { heads: ['K562', '0.30000000000000004'], spans: [], lines: ['Blood'], links: [] },
+      ]],
+  ])('%s', async (_what, texts, which, typed, statusText, shown) => {
+    fakeFiles({ texts })
+    mount()
+    await settle()
+    const { field, search } = controls(which)
+    await type(field, typed)
+    await click(search)
+    expect(status(which)).toBe(statusText)
+    expect(boxes(which).map(shownBox)).toEqual(shown)
+    expect(console.error).not.toHaveBeenCalled()
+  })
+})
+
 describe('fields', () => {
   it('start a search only by the button: Enter does nothing', async () => {
     await loaded()

@@ -22,8 +22,8 @@ export const csvField = (field) => (NEEDS_QUOTES.test(field) ? `"${field.replace
 
 const line = (fields) => `${fields.map(csvField).join(';')}\n`
 
-// A list of texts joined by one blank; nothing for a missing list.
-const joined = (list) => (Array.isArray(list) ? list.join(' ') : text(list))
+// A list of texts joined by one blank; nothing for a missing member or one that is no list.
+const joined = (list) => (Array.isArray(list) ? list.join(' ') : '')
 
 export const geneLine = (row) => line([text(row.cell), twoDecimals(row.ntpm), joined(row.part), joined(row.category)])
 

@@ -1,16 +1,17 @@
 // The two searches: by gene (with the synonym table) and by cell line, over the loaded files.
-import { hasEntry } from './text.js'
+import { hasEntry, isDictionary } from './text.js'
 
 // A search field's text as a dictionary key: without surrounding white space, lower-cased
 // (Unicode default casing, independent of the locale).
 export const searchKey = (typed) => String(typed).trim().toLowerCase()
 
-// The rows of an entry's list member as the searches take them: the objects in the list. A member
-// that is no list, or an entry that is no object, holds no rows; a list item that is no object
-// (null, a number, a text) is no row. Data of the wrong shape so shows what it can.
+// The rows of an entry's list member as the searches take them: the dictionaries in the list. A
+// member that is no list, or an entry that is no dictionary, holds no rows; a list item that is
+// no dictionary (null, a number, a text, a list) is no row. Data of the wrong shape so shows what
+// it can.
 export function rowsOf(entry, member) {
-  const list = entry !== null && typeof entry === 'object' ? entry[member] : undefined
-  return Array.isArray(list) ? list.filter((row) => row !== null && typeof row === 'object') : []
+  const list = isDictionary(entry) ? entry[member] : undefined
+  return Array.isArray(list) ? list.filter(isDictionary) : []
 }
 
 // One row per value of `field`: a row is dropped when a later row has the same value, so the
@@ -30,30 +31,43 @@ export function lastRowPer(rows, field) {
 // Sorts the rows in place by nTPM, largest first; rows of equal value keep their order.
 export const byNtpmDescending = (rows) => rows.sort((a, b) => b.ntpm - a.ntpm)
 
-// The gene rows whose cell line the details file describes, each given its category and part.
+// The members of each kind of row, by where they come from: a gene row's from the by-gene file
+// and the cell line's details entry, a cell row's from the by-cell file and the gene's annotation
+// entry. A row holds these and nothing else, whatever else the files carry.
+const GENE_ROW = ['cell', 'ntpm']
+const DETAILS = ['category', 'part']
+const CELL_ROW = ['gene', 'gene_name', 'ntpm']
+const ANNOTATION = ['description', 'uniprot', 'synonyms']
+
+// Copies onto `row` those of the `members` that `from` has as its own; returns `row`.
+function copy(row, from, members) {
+  for (const member of members) if (hasEntry(from, member)) row[member] = from[member]
+  return row
+}
+
+// New rows for the gene rows whose cell line the details file describes, each with the category
+// and part of the details entry (those of them that it has as lists: a member that is no list
+// holds no entries). The loaded rows stay as they are.
 export function enrichCells(rows, cellDetails) {
   const kept = []
   for (const row of rows) {
     if (!hasEntry(cellDetails, row.cell)) continue
     const details = cellDetails[row.cell]
-    row.category = details?.category
-    row.part = details?.part
-    kept.push(row)
+    const enriched = copy({}, row, GENE_ROW)
+    for (const member of DETAILS) if (hasEntry(details, member) && Array.isArray(details[member])) enriched[member] = details[member]
+    kept.push(enriched)
   }
   return kept
 }
 
-const ANNOTATION_MEMBERS = ['description', 'uniprot', 'synonyms']
-
-// Gives every cell row whose gene name the annotation file holds that entry's description,
-// protein identifier and synonyms (the members that the entry has). Keeps every row.
+// Replaces every cell row of the list by a new row of its gene, name and nTPM, given, when the
+// annotation file holds its gene name, that entry's description, protein identifier and synonyms
+// (the members that the entry has). Keeps every row, in order; the loaded rows stay as they are.
 export function enrichGenes(rows, atlas) {
-  for (const row of rows) {
-    if (!hasEntry(atlas, row.gene_name)) continue
-    const entry = atlas[row.gene_name]
-    for (const member of ANNOTATION_MEMBERS) {
-      if (hasEntry(entry, member)) row[member] = entry[member]
-    }
+  for (let i = 0; i < rows.length; i++) {
+    const row = copy({}, rows[i], CELL_ROW)
+    if (hasEntry(atlas, row.gene_name)) copy(row, atlas[row.gene_name], ANNOTATION)
+    rows[i] = row
   }
   return rows
 }
@@ -91,9 +105,10 @@ export function searchGenes(typed, { gene_dict, gene_synonyms, cell_details_dict
 }
 
 // A cell-line search's outcome: the console line, the status text and the rows. The console
-// line shows the text as typed; the status the key.
+// line shows the text as typed and the number of cell lines (none in a file that is no
+// dictionary); the status the key.
 export function searchCells(typed, { cell_dict, atlas_dict }) {
-  const log = [`Searching Cells by ${typed} ${Object.keys(cell_dict).length}`]
+  const log = [`Searching Cells by ${typed} ${isDictionary(cell_dict) ? Object.keys(cell_dict).length : 0}`]
   const key = searchKey(typed)
   if (!hasEntry(cell_dict, key)) {
     return { log, message: `No results found for ${key}`, results: [] }
