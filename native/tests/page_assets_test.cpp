@@ -1,9 +1,10 @@
 // The program's asset store: the page's build output, embedded with the entry script's hash.
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -34,18 +35,37 @@ std::string built(const std::string& key) {
 
 std::string text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
-std::string sha256_source(const std::string& bytes) {
-  GChecksum* sum = g_checksum_new(G_CHECKSUM_SHA256);
-  g_checksum_update(sum, reinterpret_cast<const guchar*>(bytes.data()),
-                    static_cast<gssize>(bytes.size()));
-  guint8 digest[32];
-  gsize length = sizeof digest;
-  g_checksum_get_digest(sum, digest, &length);
-  g_checksum_free(sum);
-  gchar* base64 = g_base64_encode(digest, length);
-  std::string source = "'sha256-" + std::string(base64) + "'";
-  g_free(base64);
-  return source;
+// The file's SHA-256 as coreutils' sha256sum gives it, in hexadecimal: worked out apart from the
+// generator, which hashes and encodes with GLib.
+std::string sha256sum_hex(const fs::path& file) {
+  std::string quoted = "'";
+  for (char c : file.string()) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  quoted += "'";
+  FILE* pipe = popen(("sha256sum -b " + quoted).c_str(), "r");
+  if (!pipe) return {};
+  std::array<char, 65> hex{};
+  const std::size_t n = std::fread(hex.data(), 1, 64, pipe);
+  pclose(pipe);
+  return n == 64 ? std::string(hex.data(), 64) : std::string();
+}
+
+// "'sha256-…'" for a digest given in hexadecimal: the digest's bytes in standard Base64.
+std::string hash_source(const std::string& hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string base64;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t left = std::min<std::size_t>(3, bytes.size() - i);
+    std::uint32_t group = 0;
+    for (std::size_t k = 0; k < 3; ++k)
+      group = group << 8 | (k < left ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+    for (std::size_t k = 0; k < 4; ++k)
+      base64 += k <= left ? kAlphabet[(group >> (18 - 6 * k)) & 63] : '=';
+  }
+  return "'sha256-" + base64 + "'";
 }
 
 // The files of a folder, relative, with "/" in front: what the store must hold.
@@ -97,7 +117,12 @@ TEST(AssetStore, TheGlobalScriptHashIsTheEntryScriptsSha256) {
   const auto hashes = real_store().content_hashes_for("/index.html");
   ASSERT_EQ(hashes.size(), 1u);
   EXPECT_EQ(hashes[0].kind, trama::ContentHashKind::Script);
-  EXPECT_EQ(hashes[0].value, sha256_source(built(kEntryScript)));
+  const std::string digest = sha256sum_hex(fs::path(PENDREL_FRONTEND_DIR) / kEntryScript.substr(1));
+  ASSERT_EQ(digest.size(), 64u) << "sha256sum gave no digest";
+  // The encoding above, on the digest of no bytes.
+  ASSERT_EQ(hash_source("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"),
+            "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='");
+  EXPECT_EQ(hashes[0].value, hash_source(digest));
   EXPECT_EQ(hashes[0].value.size(), 53u);
   // Global: the same for every page; no page has hashes of its own.
   EXPECT_EQ(real_store().content_hashes_for("/splashscreen.html").size(), 1u);
