@@ -41,7 +41,9 @@ std::vector<const BaseDirectory*> scope_directories() {
 // The application folders, in the order in which the app-wide scope permissions list them.
 std::vector<std::string_view> app_folders() {
   std::vector<std::string_view> folders;
-  for (int number : {13, 14, 15, 16, 17}) folders.push_back(base_directory(number)->variable);
+  for (BaseDir number : {BaseDir::AppConfig, BaseDir::AppData, BaseDir::AppLocalData,
+                         BaseDir::AppCache, BaseDir::AppLog})
+    folders.push_back(base_directory(number_of(number))->variable);
   return folders;
 }
 

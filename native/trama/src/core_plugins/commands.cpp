@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "bridge/command_args.hpp"
+#include "process/base_dirs.hpp"
 #include "trama/app.hpp"
 #include "trama/paths.hpp"
 
@@ -52,7 +53,7 @@ std::unique_ptr<Plugin> path_plugin() {
   commands["resolve_directory"] = [](Invoke& invoke) -> Result<nlohmann::json> {
     auto directory = integer_arg(invoke, "directory");
     if (!directory) return directory.error();
-    if (directory.value() < 1 || directory.value() > 23)
+    if (directory.value() < 1 || directory.value() > kLastBaseDir)
       return invalid_arg(invoke, "directory", "no base directory has the number " +
                                                   std::to_string(directory.value()));
     auto path = optional_string_arg(invoke, "path");

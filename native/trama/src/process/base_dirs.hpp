@@ -8,8 +8,17 @@
 
 namespace trama {
 
+// The numbers the path plugin gives the base directories, 1 to kLastBaseDir.
+enum class BaseDir : int {
+  Audio = 1, Cache, Config, Data, LocalData, Document, Download, Picture, Public, Video, Resource,
+  Temp, AppConfig, AppData, AppLocalData, AppCache, AppLog, Desktop, Executable, Font, Home,
+  Runtime, Template,
+};
+inline constexpr int kLastBaseDir = static_cast<int>(BaseDir::Template);
+constexpr int number_of(BaseDir directory) { return static_cast<int>(directory); }
+
 struct BaseDirectory {
-  int number;                 // 1..23; 0 for the two variables that name no directory of their own
+  int number;                 // 1..kLastBaseDir; 0 for the two variables that name no directory of their own
   std::string_view name;      // "Resource"
   std::string_view variable;  // "$RESOURCE"
   std::string_view word;      // "resource"

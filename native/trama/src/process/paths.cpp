@@ -94,45 +94,49 @@ DirectoryEnv DirectoryEnv::of_process() {
 
 std::optional<std::string> base_directory_path(int number, const DirectoryEnv& env,
                                                std::string_view identifier) {
-  switch (number) {
-    case 1: return user_dir(env, "XDG_MUSIC_DIR");
-    case 2: return xdg_or_home(env, "XDG_CACHE_HOME", ".cache");
-    case 3: return xdg_or_home(env, "XDG_CONFIG_HOME", ".config");
-    case 4:
-    case 5: return xdg_or_home(env, "XDG_DATA_HOME", ".local/share");
-    case 6: return user_dir(env, "XDG_DOCUMENTS_DIR");
-    case 7: return user_dir(env, "XDG_DOWNLOAD_DIR");
-    case 8: return user_dir(env, "XDG_PICTURES_DIR");
-    case 9: return user_dir(env, "XDG_PUBLICSHARE_DIR");
-    case 10: return user_dir(env, "XDG_VIDEOS_DIR");
-    case 11: return env.executable_dir;
-    case 12: {
+  const auto of = [&](BaseDir directory) {
+    return base_directory_path(number_of(directory), env, identifier);
+  };
+  if (number < 1 || number > kLastBaseDir) return std::nullopt;
+  switch (static_cast<BaseDir>(number)) {
+    case BaseDir::Audio: return user_dir(env, "XDG_MUSIC_DIR");
+    case BaseDir::Cache: return xdg_or_home(env, "XDG_CACHE_HOME", ".cache");
+    case BaseDir::Config: return xdg_or_home(env, "XDG_CONFIG_HOME", ".config");
+    case BaseDir::Data:
+    case BaseDir::LocalData: return xdg_or_home(env, "XDG_DATA_HOME", ".local/share");
+    case BaseDir::Document: return user_dir(env, "XDG_DOCUMENTS_DIR");
+    case BaseDir::Download: return user_dir(env, "XDG_DOWNLOAD_DIR");
+    case BaseDir::Picture: return user_dir(env, "XDG_PICTURES_DIR");
+    case BaseDir::Public: return user_dir(env, "XDG_PUBLICSHARE_DIR");
+    case BaseDir::Video: return user_dir(env, "XDG_VIDEOS_DIR");
+    case BaseDir::Resource: return env.executable_dir;
+    case BaseDir::Temp: {
       auto tmp = absolute_variable(env, "TMPDIR");
       return tmp ? tmp : std::optional<std::string>("/tmp");
     }
-    case 13: return app_folder(base_directory_path(3, env, identifier), identifier);
-    case 14: return app_folder(base_directory_path(4, env, identifier), identifier);
-    case 15: return app_folder(base_directory_path(5, env, identifier), identifier);
-    case 16: return app_folder(base_directory_path(2, env, identifier), identifier);
-    case 17: {
-      auto folder = app_folder(base_directory_path(5, env, identifier), identifier);
+    case BaseDir::AppConfig: return app_folder(of(BaseDir::Config), identifier);
+    case BaseDir::AppData: return app_folder(of(BaseDir::Data), identifier);
+    case BaseDir::AppLocalData: return app_folder(of(BaseDir::LocalData), identifier);
+    case BaseDir::AppCache: return app_folder(of(BaseDir::Cache), identifier);
+    case BaseDir::AppLog: {
+      auto folder = app_folder(of(BaseDir::LocalData), identifier);
       return folder ? std::optional<std::string>(*folder + "/logs") : std::nullopt;
     }
-    case 18: {
+    case BaseDir::Desktop: {
       if (auto desktop = user_dir(env, "XDG_DESKTOP_DIR")) return desktop;
       auto h = home(env);
       return h ? std::optional<std::string>(*h + "/Desktop") : std::nullopt;
     }
-    case 19: return xdg_or_home(env, "XDG_BIN_HOME", ".local/bin");
-    case 20: {
-      auto data = base_directory_path(4, env, identifier);
+    case BaseDir::Executable: return xdg_or_home(env, "XDG_BIN_HOME", ".local/bin");
+    case BaseDir::Font: {
+      auto data = of(BaseDir::Data);
       return data ? std::optional<std::string>(*data + "/fonts") : std::nullopt;
     }
-    case 21: return home(env);
-    case 22: return absolute_variable(env, "XDG_RUNTIME_DIR");
-    case 23: return user_dir(env, "XDG_TEMPLATES_DIR");
-    default: return std::nullopt;
+    case BaseDir::Home: return home(env);
+    case BaseDir::Runtime: return absolute_variable(env, "XDG_RUNTIME_DIR");
+    case BaseDir::Template: return user_dir(env, "XDG_TEMPLATES_DIR");
   }
+  return std::nullopt;
 }
 
 std::optional<std::string> base_directory_path(std::string_view variable, const DirectoryEnv& env,
