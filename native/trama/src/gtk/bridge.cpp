@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "extension/protocol.hpp"
+#include "gobject.hpp"
 #include "trama/app.hpp"
 #include "trama/dispatch.hpp"
 #include "trama/page_call.hpp"
@@ -42,35 +43,26 @@ std::string json_text(const nlohmann::json& value) {
 
 // The message that one call waits on, released on the main thread whatever thread drops it.
 struct PendingReply {
-  WebKitUserMessage* message;
+  GObjectPtr<WebKitUserMessage> message;
   GWeakRef view;
   guint64 generation;
   std::atomic<bool> answered{false};
 
-  PendingReply(WebKitUserMessage* m, WebKitWebView* v)
-      : message(WEBKIT_USER_MESSAGE(g_object_ref(m))), generation(generation_of(v)) {
+  PendingReply(WebKitUserMessage* m, WebKitWebView* v) : message(retain(m)), generation(generation_of(v)) {
     g_weak_ref_init(&view, v);
   }
   // A message released unanswered ends its sender's wait with an error, which the extension
   // drops: the page's call then stays unanswered, as a wrong bridge key requires.
   ~PendingReply() {
     g_weak_ref_clear(&view);
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer m) -> gboolean {
-          g_object_unref(m);
-          return G_SOURCE_REMOVE;
-        },
-        message, nullptr);
+    unref_on_idle(std::move(message));
   }
 };
 
 void send_reply(const std::shared_ptr<PendingReply>& pending, Reply reply) {
-  auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&pending->view));
-  if (!view) return;  // the webview is gone
-  const bool same_page = generation_of(view) == pending->generation;
-  g_object_unref(view);
-  if (!same_page) return;  // the page that asked has navigated away
+  auto view = adopt(static_cast<WebKitWebView*>(g_weak_ref_get(&pending->view)));
+  if (!view) return;                                           // the webview is gone
+  if (generation_of(view.get()) != pending->generation) return;  // the page that asked has navigated away
 
   WebKitUserMessage* answer = nullptr;
   switch (reply.kind) {
@@ -81,22 +73,20 @@ void send_reply(const std::shared_ptr<PendingReply>& pending, Reply reply) {
       answer = webkit_user_message_new(kReplyError, g_variant_new_string(json_text(reply.value).c_str()));
       break;
     case Reply::Kind::file: {
-      GUnixFDList* fds = g_unix_fd_list_new();
-      GError* error = nullptr;
+      auto fds = adopt(g_unix_fd_list_new());
+      GErrorPtr error;
       const std::string path = reply.value.is_string() ? reply.value.get<std::string>() : std::string();
-      if (g_unix_fd_list_append(fds, reply.file.get(), &error) < 0) {
+      if (g_unix_fd_list_append(fds.get(), reply.file.get(), out(error)) < 0) {
         nlohmann::json text = "failed to read file as text at path: " + path + " with error: " +
                               (error ? error->message : "the descriptor could not be passed on");
-        if (error) g_error_free(error);
         answer = webkit_user_message_new(kReplyError, g_variant_new_string(json_text(text).c_str()));
       } else {
-        answer = webkit_user_message_new_with_fd_list(kReplyFile, g_variant_new_string(path.c_str()), fds);
+        answer = webkit_user_message_new_with_fd_list(kReplyFile, g_variant_new_string(path.c_str()), fds.get());
       }
-      g_object_unref(fds);
       break;
     }
   }
-  webkit_user_message_send_reply(pending->message, answer);
+  webkit_user_message_send_reply(pending->message.get(), answer);
 }
 
 Responder responder_for(WebKitWebView* view, WebKitUserMessage* message, Desktop& desktop) {
@@ -141,14 +131,12 @@ gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpoint
   UniqueFd body;
   if (body_index >= 0) {
     GUnixFDList* fds = webkit_user_message_get_fd_list(message);
-    GError* error = nullptr;
-    body.reset(fds ? g_unix_fd_list_get(fds, body_index, &error) : -1);
-    if (body) {
+    GErrorPtr error;
+    body.reset(fds ? g_unix_fd_list_get(fds, body_index, out(error)) : -1);
+    if (body)
       request.body = body.get();
-    } else {
+    else
       request.body = Error{error ? error->message : "no descriptor"};
-      if (error) g_error_free(error);
-    }
   }
   auto read = read_page_call(request);
   body.reset();
@@ -181,11 +169,10 @@ gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpoint
 
 void add_page_scripts(App& app, WebKitUserContentManager* content) {
   auto add = [&](const std::string& source) {
-    WebKitUserScript* script = webkit_user_script_new(
+    GPtr<WebKitUserScript, webkit_user_script_unref> script(webkit_user_script_new(
         source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-        nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
+        nullptr, nullptr));
+    webkit_user_content_manager_add_script(content, script.get());
   };
   add(std::string(page_init_script()) + "(" + nlohmann::json(app.bridge_key()).dump() + ");\n");
   for (const auto& plugin : app.plugins())
