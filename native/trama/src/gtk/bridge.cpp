@@ -6,6 +6,7 @@
 #include <gio/gunixfdlist.h>
 
 #include <atomic>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -67,10 +68,10 @@ void send_reply(const std::shared_ptr<PendingReply>& pending, Reply reply) {
   WebKitUserMessage* answer = nullptr;
   switch (reply.kind) {
     case Reply::Kind::json:
-      answer = webkit_user_message_new(kReplyJson, g_variant_new_string(json_text(reply.value).c_str()));
+      answer = webkit_user_message_new(kReplyJson, text_value(json_text(reply.value)));
       break;
     case Reply::Kind::error:
-      answer = webkit_user_message_new(kReplyError, g_variant_new_string(json_text(reply.value).c_str()));
+      answer = webkit_user_message_new(kReplyError, text_value(json_text(reply.value)));
       break;
     case Reply::Kind::file: {
       auto fds = adopt(g_unix_fd_list_new());
@@ -79,9 +80,9 @@ void send_reply(const std::shared_ptr<PendingReply>& pending, Reply reply) {
       if (g_unix_fd_list_append(fds.get(), reply.file.get(), out(error)) < 0) {
         nlohmann::json text = "failed to read file as text at path: " + path + " with error: " +
                               (error ? error->message : "the descriptor could not be passed on");
-        answer = webkit_user_message_new(kReplyError, g_variant_new_string(json_text(text).c_str()));
+        answer = webkit_user_message_new(kReplyError, text_value(json_text(text)));
       } else {
-        answer = webkit_user_message_new_with_fd_list(kReplyFile, g_variant_new_string(path.c_str()), fds.get());
+        answer = webkit_user_message_new_with_fd_list(kReplyFile, text_value(path), fds.get());
       }
       break;
     }
@@ -112,56 +113,41 @@ gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpoint
   if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE(kInvokeType))) {
     return TRUE;  // not from trama's extension: left unanswered
   }
-  const char *key, *bridge_key, *frame_url, *args_text, *headers_text;
-  gboolean main_frame;
-  gint32 body_index;
-  g_variant_get(params, "(&s&s&sb&s&si)", &key, &bridge_key, &frame_url, &main_frame, &args_text,
-                &headers_text, &body_index);
-
+  // The texts point into these fields, which live until the call has been read.
+  GVariantPtr fields[7];
+  for (gsize i = 0; i < std::size(fields); ++i) fields[i].reset(g_variant_get_child_value(params, i));
   PageCallMessage request;
-  request.key = key;
-  request.bridge_key = bridge_key;
-  request.frame_url = frame_url;
-  request.main_frame = main_frame;
+  request.key = text_of(fields[0].get());
+  request.bridge_key = text_of(fields[1].get());
+  request.document_url = text_of(fields[2].get());
+  request.main_frame = g_variant_get_boolean(fields[3].get());
+  request.args_text = text_of(fields[4].get());
+  request.headers_text = text_of(fields[5].get());
+  const gint32 body_index = g_variant_get_int32(fields[6].get());
   const char* view_uri = webkit_web_view_get_uri(view);
   request.webview_url = view_uri ? view_uri : "";
-  request.args_text = args_text;
-  request.headers_text = headers_text;
-  // The descriptor is ours once taken from the list: closed after reading.
-  UniqueFd body;
-  if (body_index >= 0) {
-    GUnixFDList* fds = webkit_user_message_get_fd_list(message);
-    GErrorPtr error;
-    body.reset(fds ? g_unix_fd_list_get(fds, body_index, out(error)) : -1);
-    if (body)
-      request.body = body.get();
-    else
-      request.body = Error{error ? error->message : "no descriptor"};
-  }
-  auto read = read_page_call(request);
-  body.reset();
 
-  // A call that cannot be read is refused, but only for a page that knows the run's key: the
-  // dispatch drops every other call unanswered.
-  PageCall call;
-  if (read) {
-    call = std::move(read.value());
-  } else {
-    call.bridge_key = bridge_key;
-    call.frame_url = frame_url;
-    call.main_frame = main_frame;
-    call.webview_url = request.webview_url;
-    call.invoke.key = key;
-  }
+  PageCall call = page_call_of(request);
   Invoke& invoke = call.invoke;
   invoke.window = bridge->window;
   invoke.webview_label = bridge->webview_label;
   invoke.set_responder(responder_for(view, message, bridge->app->desktop()));
-  if (!read && call.bridge_key == bridge->app->bridge_key()) {
-    invoke.reject(read.error().message);
-    return TRUE;
-  }
-  dispatch_page_call(*bridge->app, std::move(call));
+  // What the page sent is read only for a call that is admitted: a refused one is answered (or
+  // dropped) without its arguments or body ever being looked at.
+  dispatch_page_call(*bridge->app, std::move(call), [&](Invoke& admitted) {
+    // The descriptor is ours once taken from the list: closed after reading.
+    UniqueFd body;
+    if (body_index >= 0) {
+      GUnixFDList* fds = webkit_user_message_get_fd_list(message);
+      GErrorPtr error;
+      body.reset(fds ? g_unix_fd_list_get(fds, body_index, out(error)) : -1);
+      if (body)
+        request.body = body.get();
+      else
+        request.body = Error{error ? error->message : "no descriptor"};
+    }
+    return read_call_arguments(request, admitted);
+  });
   return TRUE;
 }
 

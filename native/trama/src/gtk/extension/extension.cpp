@@ -1,9 +1,12 @@
 // trama's web process extension: the page's native entry for bridge calls.
 //
-// Every frame's global object gets a read-only `__TRAMA_NATIVE__.invoke(key, bridgeKey, argsText,
-// headersText, body, callback)`, on which trama's page initialisation script builds the invoke
-// entry. A call travels to the UI process as a user message carrying the calling frame's address;
-// a raw body goes along as a sealed memfd. A file reply arrives as an open descriptor whose bytes
+// Every document's global object gets a read-only `__TRAMA_NATIVE__.invoke(key, bridgeKey,
+// argsText, headersText, body, callback)`, on which trama's page initialisation script builds the
+// invoke entry. The entry belongs to that one document: it records the document's address when it
+// is made, every call through it is sent with that address (never with what the frame shows at
+// the time of the call), and once another document has taken the frame's place the entry sends
+// nothing at all. A call travels to the UI process as a user message; a raw body goes along as a
+// sealed memfd. A file reply arrives as an open descriptor whose bytes
 // are read straight into a typed array that the JavaScript engine allocated, so no file byte ever
 // passes through a message. Replies for a page that has since navigated are dropped.
 #include <fcntl.h>
@@ -18,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../gobject.hpp"
@@ -30,10 +34,13 @@ using trama::gtk::adopt;
 using trama::gtk::GCharPtr;
 using trama::gtk::GErrorPtr;
 using trama::gtk::GObjectPtr;
+using trama::gtk::GPtr;
 using trama::gtk::out;
 using trama::gtk::retain;
 
 constexpr const char* kPendingKey = "trama-pending-calls";
+// The document that a frame shows now, by the number that its entry was made with.
+constexpr const char* kDocumentKey = "trama-document";
 
 // madvise's "map these pages for writing now" (Linux 5.14), spelled out for older headers.
 #ifdef MADV_POPULATE_WRITE
@@ -56,11 +63,19 @@ GCancellable* pending_of(WebKitWebPage* page) {
   return pending ? pending : renew_pending(page);
 }
 
-// What the native entry of one frame knows: its page and frame, weakly.
+// What the native entry of one document knows: its page and frame, weakly, and the document it
+// was made for.
 struct Entry {
   GWeakRef page;
   GWeakRef frame;
+  guint64 document = 0;      // numbers every document of this web process, from 1
+  std::string address;       // the document's address when the entry was made
+  bool main_frame = false;   // whether the document is the main frame's
 };
+
+guint64 document_of(WebKitFrame* frame) {
+  return GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(frame), kDocumentKey));
+}
 
 void free_entry(gpointer data) {
   auto* entry = static_cast<Entry*>(data);
@@ -101,8 +116,14 @@ void answer(JSCValue* callback, ReplyKind kind, JSCValue* value) {
                                 G_TYPE_NONE));
 }
 
-void answer_text(JSCValue* callback, ReplyKind kind, const std::string& text) {
-  answer(callback, kind, adopt(jsc_value_new_string(jsc_value_get_context(callback), text.c_str())).get());
+// A JavaScript string of the text; whatever in it is no UTF-8 becomes U+FFFD.
+GObjectPtr<JSCValue> string_value(JSCContext* context, std::string_view text) {
+  GCharPtr valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
+  return adopt(jsc_value_new_string(context, valid.get()));
+}
+
+void answer_text(JSCValue* callback, ReplyKind kind, std::string_view text) {
+  answer(callback, kind, string_value(jsc_value_get_context(callback), text).get());
 }
 
 // A new Uint8Array of the engine's own of `size` bytes, or null with the reason.
@@ -192,14 +213,10 @@ GObjectPtr<JSCValue> read_file(JSCContext* context, int fd, std::string& error) 
 }
 
 void deliver_file(const Call& call, WebKitUserMessage* reply) {
-  const char* path = "";
-  if (GVariant* params = webkit_user_message_get_parameters(reply);
-      params && g_variant_is_of_type(params, G_VARIANT_TYPE_STRING))
-    path = g_variant_get_string(params, nullptr);
+  const std::string path(text_of(webkit_user_message_get_parameters(reply)));
   auto fail = [&](const std::string& reason) {
     answer_text(call.callback.get(), kError,
-                json_quote(std::string("failed to read file as text at path: ") + path +
-                           " with error: " + reason));
+                json_quote("failed to read file as text at path: " + path + " with error: " + reason));
   };
   GUnixFDList* fds = webkit_user_message_get_fd_list(reply);
   GErrorPtr error;
@@ -220,9 +237,8 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   if (!reply) return;
   const char* name = webkit_user_message_get_name(reply.get());
   GVariant* params = webkit_user_message_get_parameters(reply.get());
-  const char* text = params && g_variant_is_of_type(params, G_VARIANT_TYPE_STRING)
-                         ? g_variant_get_string(params, nullptr)
-                         : "null";
+  const std::string_view text =
+      params && g_variant_is_of_type(params, G_VARIANT_TYPE(kReplyType)) ? text_of(params) : "null";
   if (g_strcmp0(name, kReplyFile) == 0)
     deliver_file(*call, reply.get());
   else
@@ -255,10 +271,14 @@ int sealed_body(const guint8* data, gsize size, std::string& error) {
   return fd;
 }
 
-std::string text_of(JSCValue* value) {
+// The value as text, byte for byte as the engine gives it; undefined and null are empty.
+std::string page_text(JSCValue* value) {
   if (!value || jsc_value_is_undefined(value) || jsc_value_is_null(value)) return {};
-  GCharPtr text(jsc_value_to_string(value));
-  return text ? std::string(text.get()) : std::string();
+  GPtr<GBytes, g_bytes_unref> bytes(jsc_value_to_string_as_bytes(value));
+  if (!bytes) return {};
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+  return data ? std::string(data, size) : std::string();
 }
 
 void throw_error(const char* message) {
@@ -292,8 +312,9 @@ void native_invoke(GPtrArray* args, gpointer data) {
   auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&entry->page)));
   auto frame = adopt(static_cast<WebKitFrame*>(g_weak_ref_get(&entry->frame)));
   if (!page || !frame) return;  // the frame is going away; nobody could take the answer
-  const char* frame_uri = webkit_frame_get_uri(frame.get());
-  const bool main_frame = webkit_frame_is_main_frame(frame.get());
+  // Kept past its document: it speaks for nobody, and least of all for the document now shown.
+  if (document_of(frame.get()) != entry->document)
+    return throw_error("the document that this bridge entry was made for is gone");
 
   GObjectPtr<GUnixFDList> fds;
   int body_index = -1;
@@ -305,14 +326,24 @@ void native_invoke(GPtrArray* args, gpointer data) {
     body_index = g_unix_fd_list_append(fds.get(), fd, nullptr);
     close(fd);
   }
-  std::string key = text_of(arg(0)), bridge_key = text_of(arg(1)), args_text = text_of(arg(2)),
-              headers = text_of(arg(3));
-  GVariant* params = g_variant_new(kInvokeType, key.c_str(), bridge_key.c_str(),
-                                   frame_uri ? frame_uri : "", main_frame, args_text.c_str(),
-                                   headers.empty() ? "{}" : headers.c_str(), body_index);
+  const std::string key = page_text(arg(0)), bridge_key = page_text(arg(1)), args_text = page_text(arg(2)),
+              headers = page_text(arg(3));
+  GVariant* params = g_variant_new("(@ay@ay@ayb@ay@ayi)", text_value(key), text_value(bridge_key),
+                                   text_value(entry->address), entry->main_frame, text_value(args_text),
+                                   text_value(headers.empty() ? std::string_view("{}") : headers), body_index);
   WebKitUserMessage* message = webkit_user_message_new_with_fd_list(kInvokeMessage, params, fds.get());
   auto* call = new Call{retain(callback)};
   webkit_web_page_send_message_to_view(page.get(), message, pending_of(page.get()), on_reply, call);
+}
+
+// The address of the document whose global object this is, read before any of its own script has
+// run; empty (admitted nowhere) when it cannot be read.
+std::string document_address(JSCValue* global) {
+  auto document = adopt(jsc_value_object_get_property(global, "document"));
+  if (!document || !jsc_value_is_object(document.get())) return {};
+  auto address = adopt(jsc_value_object_get_property(document.get(), "URL"));
+  if (!address || !jsc_value_is_string(address.get())) return {};
+  return page_text(address.get());
 }
 
 void window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
@@ -320,11 +351,19 @@ void window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
   // A new document in the main frame: what the previous one still waits for is dropped.
   if (webkit_frame_is_main_frame(frame)) renew_pending(page);
 
+  // The frame shows a new document from now on: entries made for the one before send nothing.
+  static guint64 documents = 0;
+  const guint64 document = ++documents;
+  g_object_set_data(G_OBJECT(frame), kDocumentKey, GSIZE_TO_POINTER(document));
+
   auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));
   auto global = adopt(jsc_context_get_global_object(context.get()));
   auto* entry = new Entry{};
   g_weak_ref_init(&entry->page, page);
   g_weak_ref_init(&entry->frame, frame);
+  entry->document = document;
+  entry->address = document_address(global.get());
+  entry->main_frame = webkit_frame_is_main_frame(frame);
   auto function = adopt(jsc_value_new_function_variadic(context.get(), "invoke", G_CALLBACK(native_invoke),
                                                         entry, free_entry, G_TYPE_NONE));
   auto native = adopt(jsc_value_new_object(context.get(), nullptr, nullptr));
