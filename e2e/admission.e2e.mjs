@@ -1,6 +1,7 @@
 // Page calls are judged by the document that made them: an entry kept from a document that is gone,
 // or used while its frame is on the way to another address, admits nothing, and a navigation that
-// WebKit refuses leaves the page's own calls admitted. Also: paths that are no UTF-8.
+// WebKit refuses leaves the page's own calls admitted. Also: the ways a raw body can be given, and
+// paths that are no UTF-8.
 import assert from 'node:assert/strict'
 import { existsSync, readFileSync, writeFileSync } from 'node:fs'
 import { createServer } from 'node:http'
@@ -145,12 +146,25 @@ describe('calls judged by the document that made them', () => {
   })
 })
 
-describe('paths', () => {
+describe('bodies and paths', () => {
   let session
   before(async () => {
     session = await startSession(display.display, { data: { 'plain.json': '{"a":1}' } })
   })
   after(() => session?.end())
+
+  test('a body given as a DataView is sent as the bytes it views', async () => {
+    const { driver, folder } = session
+    const target = join(folder.dir, 'assets', 'viewed.txt')
+    const answer = await inPage(
+      driver,
+      `const bytes = new TextEncoder().encode('..viewed..')
+       return settled(invoke('plugin:fs|write_text_file', new DataView(bytes.buffer, 2, 6),
+         { headers: { path: encodeURIComponent(${JSON.stringify(target)}) } }))`,
+    )
+    assert.deepEqual(answer, { value: null })
+    assert.equal(readFileSync(target, 'utf8'), 'viewed')
+  })
 
   test('a path that is no UTF-8 is read and named in error texts, with no GLib warning', async () => {
     const { driver, folder } = session
