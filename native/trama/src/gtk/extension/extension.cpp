@@ -31,10 +31,10 @@ namespace {
 
 using namespace trama::bridge_protocol;
 using trama::gtk::adopt;
+using trama::gtk::GBytesPtr;
 using trama::gtk::GCharPtr;
 using trama::gtk::GErrorPtr;
 using trama::gtk::GObjectPtr;
-using trama::gtk::GPtr;
 using trama::gtk::out;
 using trama::gtk::retain;
 
@@ -274,7 +274,7 @@ int sealed_body(const guint8* data, gsize size, std::string& error) {
 // The value as text, byte for byte as the engine gives it; undefined and null are empty.
 std::string page_text(JSCValue* value) {
   if (!value || jsc_value_is_undefined(value) || jsc_value_is_null(value)) return {};
-  GPtr<GBytes, g_bytes_unref> bytes(jsc_value_to_string_as_bytes(value));
+  GBytesPtr bytes(jsc_value_to_string_as_bytes(value));
   if (!bytes) return {};
   gsize size = 0;
   const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
