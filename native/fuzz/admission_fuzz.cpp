@@ -1,7 +1,7 @@
 // The admission and routing of page calls through the program's real access list: any key,
 // window label, webview label and origin. Input: one byte of flags (bit 0: a wrong bridge key;
 // bit 1: a call from a frame that is not the main one), then the key, window label, webview
-// label, frame address and webview address, NUL-separated. No plugin that reaches the disk is
+// label, document address and webview address, NUL-separated. No plugin that reaches the disk is
 // registered: an admitted plugin command is answered by the framework's own plugins or as not
 // found.
 #include <memory>
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     trama::PageCall call;
     call.bridge_key = wrong_key ? std::string(parts[1]) : application.bridge_key();
-    call.frame_url = parts[3];
+    call.document_url = parts[3];
     call.main_frame = (data[0] & 2) == 0;
     call.webview_url = parts[4];
     call.invoke.key = key;

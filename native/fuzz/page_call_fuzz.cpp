@@ -1,7 +1,7 @@
 // The bridge's reading of a page call in the UI process: command key, bridge key, addresses,
 // headers, arguments and body exactly as the transport delivers them. Input: one byte of flags
 // (main frame; body: none, bytes, sealed memfd, unsealed memfd, not received), then the key,
-// bridge key, frame address, webview address, arguments, headers and body, NUL-separated.
+// bridge key, document address, webview address, arguments, headers and body, NUL-separated.
 #include <sys/mman.h>
 #include <unistd.h>
 #include <fcntl.h>
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   trama::PageCallMessage message;
   message.key = parts[0];
   message.bridge_key = parts[1];
-  message.frame_url = parts[2];
+  message.document_url = parts[2];
   message.main_frame = (flags & 1) != 0;
   message.webview_url = parts[3];
   message.args_text = parts[4];
@@ -53,7 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (kind == 4) message.body = trama::fail(std::string(body));
 
-  auto read = trama::read_page_call(message);
+  trama::PageCall call = trama::page_call_of(message);
+  fuzz::check(call.bridge_key == message.bridge_key && call.invoke.key == message.key);
+  fuzz::check(call.document_url == message.document_url && call.webview_url == message.webview_url);
+  auto read = trama::read_call_arguments(message, call.invoke);
   if (fd >= 0) close(fd);
   if (kind == 3 || kind == 4) {
     fuzz::check(!read);
@@ -63,9 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(kind == 0 && !message.args_text.empty());
     return 0;
   }
-  const trama::PageCall& call = read.value();
-  fuzz::check(call.bridge_key == message.bridge_key && call.invoke.key == message.key);
-  fuzz::check(call.frame_url == message.frame_url && call.webview_url == message.webview_url);
   if (kind == 0) {
     fuzz::check(!call.invoke.body && !call.invoke.args.is_discarded());
     (void)call.invoke.args.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

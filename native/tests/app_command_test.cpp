@@ -28,7 +28,7 @@ struct Program {
     bridge_test::Answers answers;
     trama::PageCall page;
     page.bridge_key = app->bridge_key();
-    page.frame_url = frame;
+    page.document_url = frame;
     page.webview_url = "trama://localhost/index.html";
     page.invoke.key = key;
     page.invoke.args = std::move(args);

@@ -104,7 +104,7 @@ std::string Bridge::call(Call call) {
   {
     trama::PageCall page;
     page.bridge_key = app->bridge_key();
-    page.frame_url = call.frame_url;
+    page.document_url = call.document_url;
     page.webview_url = call.webview_url;
     page.invoke.key = call.key;
     page.invoke.args = std::move(call.args);

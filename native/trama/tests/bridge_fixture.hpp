@@ -87,7 +87,7 @@ struct Bridge {
     std::optional<std::vector<std::uint8_t>> body = std::nullopt;
     std::map<std::string, std::string, std::less<>> headers = {};
     std::string window = "main";
-    std::string frame_url = "trama://localhost/index.html";
+    std::string document_url = "trama://localhost/index.html";
     std::string webview_url = "trama://localhost/index.html";
   };
   std::string call(Call call);

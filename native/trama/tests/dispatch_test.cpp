@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "bridge_fixture.hpp"
+#include "bridge/page_call.hpp"
 
 namespace bridge_test {
 namespace {
@@ -54,7 +55,7 @@ TEST(Dispatch, AdmitsRoutesAndRefusesWithTheTextsOfTheAccessList) {
   struct Case {
     std::string key;
     std::string window;
-    std::string frame_url;
+    std::string document_url;
     std::string webview_url;
     std::string answer;
   };
@@ -92,10 +93,10 @@ TEST(Dispatch, AdmitsRoutesAndRefusesWithTheTextsOfTheAccessList) {
       {"explode", "main", page, page, "error:handler failed"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(bridge.call({.key = c.key, .window = c.window, .frame_url = c.frame_url,
+    EXPECT_EQ(bridge.call({.key = c.key, .window = c.window, .document_url = c.document_url,
                            .webview_url = c.webview_url}),
               c.answer)
-        << c.key << " from " << c.window << " at " << c.frame_url << " in " << c.webview_url;
+        << c.key << " from " << c.window << " at " << c.document_url << " in " << c.webview_url;
 }
 
 TEST(Dispatch, WithAnApplicationManifestApplicationCommandsNeedAnEntryToo) {
@@ -114,7 +115,7 @@ TEST(Dispatch, AWrongBridgeKeyIsNeverAnsweredAndNamesBothKeysOnStandardErrorWith
   {
     trama::PageCall page;
     page.bridge_key = "0123456789abcdef0123456789abcdef";
-    page.frame_url = page.webview_url = "trama://localhost/";
+    page.document_url = page.webview_url = "trama://localhost/";
     page.invoke.key = "plugin:probe|echo";
     page.invoke.window = bridge.app->runtime().find_window("main");
     page.invoke.webview_label = "main";
@@ -133,7 +134,7 @@ TEST(Dispatch, AWrongBridgeKeyIsNeverAnsweredAndNamesBothKeysOnStandardErrorWith
   {
     trama::PageCall page;
     page.bridge_key = "x\n\x1b[2Jfake line\"" + std::string(100, 'k');
-    page.frame_url = page.webview_url = "trama://localhost/";
+    page.document_url = page.webview_url = "trama://localhost/";
     page.invoke.key = "plugin:probe|echo";
     page.invoke.set_responder(answers.responder());
     trama::dispatch_page_call(*bridge.app, std::move(page));
@@ -144,6 +145,82 @@ TEST(Dispatch, AWrongBridgeKeyIsNeverAnsweredAndNamesBothKeysOnStandardErrorWith
   EXPECT_EQ(forged.find('\x1b'), std::string::npos) << forged;
   EXPECT_NE(forged.find("received \"x\\x0a\\x1b[2Jfake line\\x22kk"), std::string::npos) << forged;
   EXPECT_NE(forged.find("k...\")"), std::string::npos) << forged;
+}
+
+// What the page sent is read only once the call is admitted: a call that no entry admits is
+// answered with the access list's text whatever it carries, and its arguments are never read.
+TEST(Dispatch, AdmissionComesBeforeTheArgumentsAreRead) {
+  Bridge bridge(probe_setup());
+  const std::string page = "trama://localhost/index.html";
+  const std::string too_long(std::size_t{33} << 20, ' ');
+  struct Case {
+    std::string key;
+    std::string window;
+    std::string document;
+    std::string args;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"plugin:probe|other", "main", page, "{", "error:Command plugin:probe|other not allowed by ACL"},
+      {"plugin:probe|other", "main", page, too_long, "error:Command plugin:probe|other not allowed by ACL"},
+      {"plugin:probe|echo", "tools", page, "{", "error:Command plugin:probe|echo not allowed by ACL"},
+      {"plugin:probe|echo", "main", "about:blank", too_long, "error:Command plugin:probe|echo not allowed by ACL"},
+      // Admitted: now the arguments are read, and refused for what they are.
+      {"plugin:probe|echo", "main", page, "{", "error:the arguments are no valid JSON"},
+      {"plugin:probe|echo", "main", page, too_long,
+       "error:the arguments' JSON text is too large: 34603008 bytes, at most 33554432"},
+      {"plugin:probe|echo", "main", page, "{\"a\":1}", R"(ok:{"command":"echo","entries":1})"},
+      // Application commands are not tested against the list; their arguments are read all the same.
+      {"hello", "tools", "https://example.org/", "{", "error:the arguments are no valid JSON"},
+  };
+  for (const Case& c : cases) {
+    trama::PageCallMessage message;
+    message.key = c.key;
+    message.bridge_key = bridge.app->bridge_key();
+    message.document_url = c.document;
+    message.webview_url = page;
+    message.args_text = c.args;
+    message.headers_text = "{}";
+    Answers answers;
+    int reads = 0;
+    {
+      trama::PageCall call = trama::page_call_of(message);
+      call.invoke.window = bridge.app->runtime().find_window(c.window);
+      if (!call.invoke.window) call.invoke.window = bridge.runtime->open(*bridge.app, c.window);
+      call.invoke.webview_label = c.window;
+      call.invoke.set_responder(answers.responder());
+      trama::dispatch_page_call(*bridge.app, std::move(call), [&](trama::Invoke& invoke) {
+        ++reads;
+        return trama::read_call_arguments(message, invoke);
+      });
+    }
+    const bool refused = c.answer.find("not allowed by ACL") != std::string::npos;
+    EXPECT_EQ(describe(answers.first()), c.answer) << c.key << " from " << c.window << " at " << c.document;
+    EXPECT_EQ(reads, refused ? 0 : 1) << c.key << " from " << c.window << " at " << c.document;
+  }
+
+  // A wrong bridge key: neither answered nor read.
+  trama::PageCallMessage message;
+  message.key = "plugin:probe|echo";
+  message.bridge_key = "0123456789abcdef0123456789abcdef";
+  message.document_url = message.webview_url = page;
+  message.args_text = "{";
+  Answers answers;
+  int reads = 0;
+  testing::internal::CaptureStderr();
+  {
+    trama::PageCall call = trama::page_call_of(message);
+    call.invoke.window = bridge.app->runtime().find_window("main");
+    call.invoke.webview_label = "main";
+    call.invoke.set_responder(answers.responder());
+    trama::dispatch_page_call(*bridge.app, std::move(call), [&](trama::Invoke&) {
+      ++reads;
+      return trama::Result<void>{};
+    });
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(answers.replies.empty());
+  EXPECT_EQ(reads, 0);
 }
 
 TEST(Invoke, EveryCopySharesOneAnswer) {

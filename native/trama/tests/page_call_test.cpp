@@ -28,7 +28,7 @@ trama::PageCallMessage message(std::string_view args, std::string_view headers =
   trama::PageCallMessage m;
   m.key = "plugin:fs|write_text_file";
   m.bridge_key = "k";
-  m.frame_url = "trama://localhost/index.html";
+  m.document_url = "trama://localhost/index.html";
   m.main_frame = false;
   m.webview_url = "trama://localhost/";
   m.args_text = args;
@@ -36,14 +36,21 @@ trama::PageCallMessage message(std::string_view args, std::string_view headers =
   return m;
 }
 
+// The call as the dispatch admits it, then its arguments as the command reads them.
+trama::Result<trama::PageCall> read_page_call(const trama::PageCallMessage& m) {
+  trama::PageCall call = trama::page_call_of(m);
+  if (auto read = trama::read_call_arguments(m, call.invoke); !read) return read.error();
+  return call;
+}
+
 TEST(ReadPageCall, TakesTheTextsArgumentsAndHeadersAsSent) {
-  auto read = trama::read_page_call(
+  auto read = read_page_call(
       message(R"({"path":"/a b","n":[1,null]})", R"({"content-type":"text/plain","n":1,"x":null})"));
   ASSERT_TRUE(read) << read.error().message;
   const trama::PageCall& call = read.value();
   EXPECT_EQ(call.bridge_key, "k");
   EXPECT_EQ(call.invoke.key, "plugin:fs|write_text_file");
-  EXPECT_EQ(call.frame_url, "trama://localhost/index.html");
+  EXPECT_EQ(call.document_url, "trama://localhost/index.html");
   EXPECT_EQ(call.webview_url, "trama://localhost/");
   EXPECT_FALSE(call.main_frame);
   EXPECT_EQ(call.invoke.args, nlohmann::json::parse(R"({"path":"/a b","n":[1,null]})"));
@@ -53,16 +60,28 @@ TEST(ReadPageCall, TakesTheTextsArgumentsAndHeadersAsSent) {
 
   // No arguments are an empty object; headers that are no object are none.
   for (const char* headers : {"", "[", "[\"a\"]", "\"text\""}) {
-    auto bare = trama::read_page_call(message("", headers));
+    auto bare = read_page_call(message("", headers));
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare.value().invoke.args, nlohmann::json::object());
     EXPECT_TRUE(bare.value().invoke.headers.empty()) << headers;
   }
 }
 
+TEST(ReadPageCall, TheEnvelopeIsTakenWithoutReadingWhatThePageSent) {
+  const std::string huge(std::size_t{40} << 20, '[');
+  trama::PageCallMessage m = message(huge, huge);
+  m.body = trama::fail("no descriptor");
+  const trama::PageCall call = trama::page_call_of(m);
+  EXPECT_EQ(call.invoke.key, "plugin:fs|write_text_file");
+  EXPECT_EQ(call.document_url, "trama://localhost/index.html");
+  EXPECT_TRUE(call.invoke.args.is_null());
+  EXPECT_TRUE(call.invoke.headers.empty());
+  EXPECT_FALSE(call.invoke.body);
+}
+
 TEST(ReadPageCall, RefusesArgumentsThatAreNoJson) {
   for (const char* args : {"{", "{\"a\":}", "nul", "\"\xff\"", "[1]]"}) {
-    auto read = trama::read_page_call(message(args));
+    auto read = read_page_call(message(args));
     ASSERT_FALSE(read) << args;
     EXPECT_EQ(read.error().message, "the arguments are no valid JSON");
   }
@@ -74,7 +93,7 @@ TEST(ReadPageCall, ReadsASealedBodyWholeAndRefusesAnyOther) {
     const int fd = memory_file(bytes, true);
     trama::PageCallMessage m = message("{\"ignored\":1}");
     m.body = fd;
-    auto read = trama::read_page_call(m);
+    auto read = read_page_call(m);
     close(fd);
     ASSERT_TRUE(read) << read.error().message;
     ASSERT_TRUE(read.value().invoke.body);
@@ -85,7 +104,7 @@ TEST(ReadPageCall, ReadsASealedBodyWholeAndRefusesAnyOther) {
     const int fd = memory_file(bytes, false);
     trama::PageCallMessage m = message("");
     m.body = fd;
-    auto read = trama::read_page_call(m);
+    auto read = read_page_call(m);
     close(fd);
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().message, "the request body could not be received: the request body is not sealed");
@@ -93,7 +112,7 @@ TEST(ReadPageCall, ReadsASealedBodyWholeAndRefusesAnyOther) {
   {
     trama::PageCallMessage m = message("");
     m.body = trama::fail("no descriptor");
-    auto read = trama::read_page_call(m);
+    auto read = read_page_call(m);
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().message, "the request body could not be received: no descriptor");
   }

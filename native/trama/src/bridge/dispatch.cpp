@@ -61,12 +61,12 @@ bool guarded(const Invoke& invoke, Run&& run) {
 
 }  // namespace
 
-CallOrigin page_origin(std::string_view frame_url, std::string_view webview_url) {
-  if (own_origin(frame_url) && own_origin(webview_url)) return CallOrigin{Origin::Kind::local, {}};
-  return CallOrigin{Origin::Kind::remote, std::string(frame_url)};
+CallOrigin page_origin(std::string_view document_url, std::string_view webview_url) {
+  if (own_origin(document_url) && own_origin(webview_url)) return CallOrigin{Origin::Kind::local, {}};
+  return CallOrigin{Origin::Kind::remote, std::string(document_url)};
 }
 
-void dispatch_page_call(App& app, PageCall call) {
+void dispatch_page_call(App& app, PageCall call, const ArgumentReader& read) {
   Invoke& invoke = call.invoke;
   if (call.bridge_key != app.bridge_key()) {
     report_wrong_key(app.bridge_key(), call.bridge_key);
@@ -75,7 +75,7 @@ void dispatch_page_call(App& app, PageCall call) {
   }
   invoke.app = &app;
 
-  const CallOrigin origin = page_origin(call.frame_url, call.webview_url);
+  const CallOrigin origin = page_origin(call.document_url, call.webview_url);
   const std::string window = invoke.window ? invoke.window->label() : std::string();
   App::Admission admission = app.admit(invoke.key, window, invoke.webview_label, origin);
 
@@ -86,6 +86,11 @@ void dispatch_page_call(App& app, PageCall call) {
     return;
   }
   if (admission.entries) invoke.admitting = std::move(*admission.entries);
+  if (read)
+    if (auto arguments = read(invoke); !arguments) {
+      invoke.reject(arguments.error().message);
+      return;
+    }
 
   if (plugin_command) {
     const std::string_view rest = std::string_view(invoke.key).substr(7);

@@ -42,14 +42,17 @@ Result<std::vector<std::uint8_t>> read_sealed_body(int fd) {
   return body;
 }
 
-Result<PageCall> read_page_call(const PageCallMessage& message) {
+PageCall page_call_of(const PageCallMessage& message) {
   PageCall call;
   call.bridge_key = message.bridge_key;
-  call.frame_url = message.frame_url;
+  call.document_url = message.document_url;
   call.main_frame = message.main_frame;
   call.webview_url = message.webview_url;
-  Invoke& invoke = call.invoke;
-  invoke.key = message.key;
+  call.invoke.key = message.key;
+  return call;
+}
+
+Result<void> read_call_arguments(const PageCallMessage& message, Invoke& invoke) {
   if (message.headers_text.size() > kMaxHeadersBytes)
     return too_large("the request headers' text", message.headers_text.size(), kMaxHeadersBytes);
   if (message.args_text.size() > kMaxArgsBytes)
@@ -76,9 +79,12 @@ Result<PageCall> read_page_call(const PageCallMessage& message) {
     invoke.args = nlohmann::json::object();
   } else {
     invoke.args = nlohmann::json::parse(message.args_text, nullptr, false);
-    if (invoke.args.is_discarded()) return fail("the arguments are no valid JSON");
+    if (invoke.args.is_discarded()) {
+      invoke.args = nullptr;
+      return fail("the arguments are no valid JSON");
+    }
   }
-  return call;
+  return {};
 }
 
 }  // namespace trama

@@ -6,10 +6,12 @@
 #include <gio/gunixfdlist.h>
 
 #include <atomic>
+#include <iterator>
 #include <memory>
 #include <utility>
 
 #include "extension/protocol.hpp"
+#include "gobject.hpp"
 #include "trama/app.hpp"
 #include "bridge/dispatch.hpp"
 #include "bridge/page_call.hpp"
@@ -42,61 +44,50 @@ std::string json_text(const nlohmann::json& value) {
 
 // The message that one call waits on, released on the main thread whatever thread drops it.
 struct PendingReply {
-  WebKitUserMessage* message;
+  GObjectPtr<WebKitUserMessage> message;
   GWeakRef view;
   guint64 generation;
   std::atomic<bool> answered{false};
 
-  PendingReply(WebKitUserMessage* m, WebKitWebView* v)
-      : message(WEBKIT_USER_MESSAGE(g_object_ref(m))), generation(generation_of(v)) {
+  PendingReply(WebKitUserMessage* m, WebKitWebView* v) : message(retain(m)), generation(generation_of(v)) {
     g_weak_ref_init(&view, v);
   }
   // A message released unanswered ends its sender's wait with an error, which the extension
   // drops: the page's call then stays unanswered, as a wrong bridge key requires.
   ~PendingReply() {
     g_weak_ref_clear(&view);
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer m) -> gboolean {
-          g_object_unref(m);
-          return G_SOURCE_REMOVE;
-        },
-        message, nullptr);
+    unref_on_idle(std::move(message));
   }
 };
 
 void send_reply(const std::shared_ptr<PendingReply>& pending, Reply reply) {
-  auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&pending->view));
-  if (!view) return;  // the webview is gone
-  const bool same_page = generation_of(view) == pending->generation;
-  g_object_unref(view);
-  if (!same_page) return;  // the page that asked has navigated away
+  auto view = adopt(static_cast<WebKitWebView*>(g_weak_ref_get(&pending->view)));
+  if (!view) return;                                           // the webview is gone
+  if (generation_of(view.get()) != pending->generation) return;  // the page that asked has navigated away
 
   WebKitUserMessage* answer = nullptr;
   switch (reply.kind) {
     case Reply::Kind::json:
-      answer = webkit_user_message_new(kReplyJson, g_variant_new_string(json_text(reply.value).c_str()));
+      answer = webkit_user_message_new(kReplyJson, text_value(json_text(reply.value)));
       break;
     case Reply::Kind::error:
-      answer = webkit_user_message_new(kReplyError, g_variant_new_string(json_text(reply.value).c_str()));
+      answer = webkit_user_message_new(kReplyError, text_value(json_text(reply.value)));
       break;
     case Reply::Kind::file: {
-      GUnixFDList* fds = g_unix_fd_list_new();
-      GError* error = nullptr;
+      auto fds = adopt(g_unix_fd_list_new());
+      GErrorPtr error;
       const std::string path = reply.value.is_string() ? reply.value.get<std::string>() : std::string();
-      if (g_unix_fd_list_append(fds, reply.file.get(), &error) < 0) {
+      if (g_unix_fd_list_append(fds.get(), reply.file.get(), out(error)) < 0) {
         nlohmann::json text = "failed to read file as text at path: " + path + " with error: " +
                               (error ? error->message : "the descriptor could not be passed on");
-        if (error) g_error_free(error);
-        answer = webkit_user_message_new(kReplyError, g_variant_new_string(json_text(text).c_str()));
+        answer = webkit_user_message_new(kReplyError, text_value(json_text(text)));
       } else {
-        answer = webkit_user_message_new_with_fd_list(kReplyFile, g_variant_new_string(path.c_str()), fds);
+        answer = webkit_user_message_new_with_fd_list(kReplyFile, text_value(path), fds.get());
       }
-      g_object_unref(fds);
       break;
     }
   }
-  webkit_user_message_send_reply(pending->message, answer);
+  webkit_user_message_send_reply(pending->message.get(), answer);
 }
 
 Responder responder_for(WebKitWebView* view, WebKitUserMessage* message, Desktop& desktop) {
@@ -122,58 +113,41 @@ gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpoint
   if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE(kInvokeType))) {
     return TRUE;  // not from trama's extension: left unanswered
   }
-  const char *key, *bridge_key, *frame_url, *args_text, *headers_text;
-  gboolean main_frame;
-  gint32 body_index;
-  g_variant_get(params, "(&s&s&sb&s&si)", &key, &bridge_key, &frame_url, &main_frame, &args_text,
-                &headers_text, &body_index);
-
+  // The texts point into these fields, which live until the call has been read.
+  GVariantPtr fields[7];
+  for (gsize i = 0; i < std::size(fields); ++i) fields[i].reset(g_variant_get_child_value(params, i));
   PageCallMessage request;
-  request.key = key;
-  request.bridge_key = bridge_key;
-  request.frame_url = frame_url;
-  request.main_frame = main_frame;
+  request.key = text_of(fields[0].get());
+  request.bridge_key = text_of(fields[1].get());
+  request.document_url = text_of(fields[2].get());
+  request.main_frame = g_variant_get_boolean(fields[3].get());
+  request.args_text = text_of(fields[4].get());
+  request.headers_text = text_of(fields[5].get());
+  const gint32 body_index = g_variant_get_int32(fields[6].get());
   const char* view_uri = webkit_web_view_get_uri(view);
   request.webview_url = view_uri ? view_uri : "";
-  request.args_text = args_text;
-  request.headers_text = headers_text;
-  // The descriptor is ours once taken from the list: closed after reading.
-  UniqueFd body;
-  if (body_index >= 0) {
-    GUnixFDList* fds = webkit_user_message_get_fd_list(message);
-    GError* error = nullptr;
-    body.reset(fds ? g_unix_fd_list_get(fds, body_index, &error) : -1);
-    if (body) {
-      request.body = body.get();
-    } else {
-      request.body = Error{error ? error->message : "no descriptor"};
-      if (error) g_error_free(error);
-    }
-  }
-  auto read = read_page_call(request);
-  body.reset();
 
-  // A call that cannot be read is refused, but only for a page that knows the run's key: the
-  // dispatch drops every other call unanswered.
-  PageCall call;
-  if (read) {
-    call = std::move(read.value());
-  } else {
-    call.bridge_key = bridge_key;
-    call.frame_url = frame_url;
-    call.main_frame = main_frame;
-    call.webview_url = request.webview_url;
-    call.invoke.key = key;
-  }
+  PageCall call = page_call_of(request);
   Invoke& invoke = call.invoke;
   invoke.window = bridge->window;
   invoke.webview_label = bridge->webview_label;
   invoke.set_responder(responder_for(view, message, bridge->app->desktop()));
-  if (!read && call.bridge_key == bridge->app->bridge_key()) {
-    invoke.reject(read.error().message);
-    return TRUE;
-  }
-  dispatch_page_call(*bridge->app, std::move(call));
+  // What the page sent is read only for a call that is admitted: a refused one is answered (or
+  // dropped) without its arguments or body ever being looked at.
+  dispatch_page_call(*bridge->app, std::move(call), [&](Invoke& admitted) {
+    // The descriptor is ours once taken from the list: closed after reading.
+    UniqueFd body;
+    if (body_index >= 0) {
+      GUnixFDList* fds = webkit_user_message_get_fd_list(message);
+      GErrorPtr error;
+      body.reset(fds ? g_unix_fd_list_get(fds, body_index, out(error)) : -1);
+      if (body)
+        request.body = body.get();
+      else
+        request.body = fail(error ? error->message : "no descriptor");
+    }
+    return read_call_arguments(request, admitted);
+  });
   return TRUE;
 }
 
@@ -181,11 +155,10 @@ gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpoint
 
 void add_page_scripts(App& app, WebKitUserContentManager* content) {
   auto add = [&](const std::string& source) {
-    WebKitUserScript* script = webkit_user_script_new(
+    GPtr<WebKitUserScript, webkit_user_script_unref> script(webkit_user_script_new(
         source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-        nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
+        nullptr, nullptr));
+    webkit_user_content_manager_add_script(content, script.get());
   };
   add(std::string(page_init_script()) + "(" + nlohmann::json(app.bridge_key()).dump() + ");\n");
   for (const auto& plugin : app.plugins())

@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+#include "gobject.hpp"
 #include "window.hpp"
 
 namespace trama::gtk {
@@ -44,7 +45,12 @@ void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters
   }
 }
 
+// The paths of a list that gtk_file_chooser_get_filenames made.
+void free_paths(GSList* paths) { g_slist_free_full(paths, g_free); }
+using PathList = GPtr<GSList, free_paths>;
+
 // Runs a native file chooser without blocking the loop; `done` gets the chosen paths, or nothing.
+// The chooser's reference is taken over and dropped once its response has been handled.
 template <class Done>
 void run_chooser(GtkFileChooserNative* dialog, Done done) {
   struct Pending {
@@ -56,21 +62,12 @@ void run_chooser(GtkFileChooserNative* dialog, Done done) {
                      std::optional<std::vector<std::string>> paths;
                      if (response == GTK_RESPONSE_ACCEPT) {
                        paths.emplace();
-                       GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
-                       for (GSList* f = files; f; f = f->next) {
-                         paths->emplace_back(static_cast<char*>(f->data));
-                         g_free(f->data);
-                       }
-                       g_slist_free(files);
+                       PathList files(gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d)));
+                       for (GSList* f = files.get(); f; f = f->next)
+                         paths->emplace_back(static_cast<const char*>(f->data));
                      }
                      // The dialog's last reference goes once the response is handled.
-                     g_idle_add_full(
-                         G_PRIORITY_DEFAULT_IDLE,
-                         [](gpointer d) -> gboolean {
-                           g_object_unref(d);
-                           return G_SOURCE_REMOVE;
-                         },
-                         d, nullptr);
+                     unref_on_idle(adopt(d), G_PRIORITY_DEFAULT_IDLE);
                      pending->done(std::move(paths));
                    }),
                    pending);
@@ -134,12 +131,9 @@ class GtkDesktop final : public Desktop {
   }
 
   Result<void> open_uri(const std::string& uri) override {
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
-      Error failure{error ? error->message : "the address could not be opened"};
-      if (error) g_error_free(error);
-      return failure;
-    }
+    GErrorPtr error;
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, out(error)))
+      return fail(error ? error->message : "the address could not be opened");
     return {};
   }
 

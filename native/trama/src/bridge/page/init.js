@@ -12,10 +12,11 @@
   const ERROR_REPLY = 1
   const FILE_REPLY = 2
 
-  // Raw bytes travel as the request body; every other value as JSON text.
+  // Raw bytes travel as the request body; every other value as JSON text. Any view of a buffer
+  // (a typed array or a DataView) is sent as the bytes it views.
   function rawBody(args) {
     if (args instanceof ArrayBuffer) return args
-    if (ArrayBuffer.isView(args)) return args
+    if (ArrayBuffer.isView(args)) return new Uint8Array(args.buffer, args.byteOffset, args.byteLength)
     return null
   }
 

@@ -1,9 +1,12 @@
 // trama's web process extension: the page's native entry for bridge calls.
 //
-// Every frame's global object gets a read-only `__TRAMA_NATIVE__.invoke(key, bridgeKey, argsText,
-// headersText, body, callback)`, on which trama's page initialisation script builds the invoke
-// entry. A call travels to the UI process as a user message carrying the calling frame's address;
-// a raw body goes along as a sealed memfd. A file reply arrives as an open descriptor whose bytes
+// Every document's global object gets a read-only `__TRAMA_NATIVE__.invoke(key, bridgeKey,
+// argsText, headersText, body, callback)`, on which trama's page initialisation script builds the
+// invoke entry. The entry belongs to that one document: it records the document's address when it
+// is made, every call through it is sent with that address (never with what the frame shows at
+// the time of the call), and once another document has taken the frame's place the entry sends
+// nothing at all. A call travels to the UI process as a user message; a raw body goes along as a
+// sealed memfd. A file reply arrives as an open descriptor whose bytes
 // are read straight into a typed array that the JavaScript engine allocated, so no file byte ever
 // passes through a message. Replies for a page that has since navigated are dropped.
 #include <fcntl.h>
@@ -16,16 +19,28 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "../gobject.hpp"
 #include "protocol.hpp"
 
 namespace {
 
 using namespace trama::bridge_protocol;
+using trama::gtk::adopt;
+using trama::gtk::GBytesPtr;
+using trama::gtk::GCharPtr;
+using trama::gtk::GErrorPtr;
+using trama::gtk::GObjectPtr;
+using trama::gtk::out;
+using trama::gtk::retain;
 
 constexpr const char* kPendingKey = "trama-pending-calls";
+// The document that a frame shows now, by the number that its entry was made with.
+constexpr const char* kDocumentKey = "trama-document";
 
 // madvise's "map these pages for writing now" (Linux 5.14), spelled out for older headers.
 #ifdef MADV_POPULATE_WRITE
@@ -48,11 +63,19 @@ GCancellable* pending_of(WebKitWebPage* page) {
   return pending ? pending : renew_pending(page);
 }
 
-// What the native entry of one frame knows: its page and frame, weakly.
+// What the native entry of one document knows: its page and frame, weakly, and the document it
+// was made for.
 struct Entry {
   GWeakRef page;
   GWeakRef frame;
+  guint64 document = 0;      // numbers every document of this web process, from 1
+  std::string address;       // the document's address when the entry was made
+  bool main_frame = false;   // whether the document is the main frame's
 };
+
+guint64 document_of(WebKitFrame* frame) {
+  return GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(frame), kDocumentKey));
+}
 
 void free_entry(gpointer data) {
   auto* entry = static_cast<Entry*>(data);
@@ -63,15 +86,8 @@ void free_entry(gpointer data) {
 
 // One call waiting for its reply.
 struct Call {
-  JSCValue* callback;
-  GWeakRef page;
+  GObjectPtr<JSCValue> callback;
 };
-
-void free_call(Call* call) {
-  g_object_unref(call->callback);
-  g_weak_ref_clear(&call->page);
-  delete call;
-}
 
 std::string json_quote(const std::string& text) {
   std::string out = "\"";
@@ -96,25 +112,26 @@ std::string json_quote(const std::string& text) {
 }
 
 void answer(JSCValue* callback, ReplyKind kind, JSCValue* value) {
-  JSCValue* result =
-      jsc_value_function_call(callback, G_TYPE_INT, static_cast<int>(kind), JSC_TYPE_VALUE, value,
-                              G_TYPE_NONE);
-  if (result) g_object_unref(result);
+  adopt(jsc_value_function_call(callback, G_TYPE_INT, static_cast<int>(kind), JSC_TYPE_VALUE, value,
+                                G_TYPE_NONE));
 }
 
-void answer_text(JSCValue* callback, ReplyKind kind, const std::string& text) {
-  JSCValue* value = jsc_value_new_string(jsc_value_get_context(callback), text.c_str());
-  answer(callback, kind, value);
-  g_object_unref(value);
+// A JavaScript string of the text; whatever in it is no UTF-8 becomes U+FFFD.
+GObjectPtr<JSCValue> string_value(JSCContext* context, std::string_view text) {
+  GCharPtr valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
+  return adopt(jsc_value_new_string(context, valid.get()));
+}
+
+void answer_text(JSCValue* callback, ReplyKind kind, std::string_view text) {
+  answer(callback, kind, string_value(jsc_value_get_context(callback), text).get());
 }
 
 // A new Uint8Array of the engine's own of `size` bytes, or null with the reason.
-JSCValue* new_bytes(JSCContext* context, gsize size, std::string& error) {
-  JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size);
+GObjectPtr<JSCValue> new_bytes(JSCContext* context, gsize size, std::string& error) {
+  auto array = adopt(jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size));
   if (JSCException* exception = jsc_context_get_exception(context)) {
     error = jsc_exception_get_message(exception);
     jsc_context_clear_exception(context);
-    if (array) g_object_unref(array);
     return nullptr;
   }
   if (!array) error = "out of memory";
@@ -159,16 +176,16 @@ void prepare_for_writing(guint8* data, gsize size) {
 // Reads the whole file behind `fd` into an ArrayBuffer of the engine's, or answers null with the
 // reason. The size is taken first, so the bytes land in one allocation; a file that changes size
 // meanwhile is still read to its end.
-JSCValue* read_file(JSCContext* context, int fd, std::string& error) {
+GObjectPtr<JSCValue> read_file(JSCContext* context, int fd, std::string& error) {
   struct stat info {};
   if (fstat(fd, &info) != 0) {
     error = std::strerror(errno);
     return nullptr;
   }
   const gsize expected = S_ISREG(info.st_mode) ? static_cast<gsize>(info.st_size) : 0;
-  JSCValue* array = new_bytes(context, expected, error);
+  GObjectPtr<JSCValue> array = new_bytes(context, expected, error);
   if (!array) return nullptr;
-  guint8* data = bytes_of(array);
+  guint8* data = bytes_of(array.get());
   prepare_for_writing(data, expected);
   ssize_t got = read_at(fd, data, expected, 0);
   // What the file gained since its size was taken.
@@ -181,75 +198,51 @@ JSCValue* read_file(JSCContext* context, int fd, std::string& error) {
   }
   if (got < 0) {
     error = std::strerror(errno);
-    g_object_unref(array);
     return nullptr;
   }
   const auto length = static_cast<gsize>(got);
   if (length != expected || !tail.empty()) {
-    JSCValue* exact = new_bytes(context, length + tail.size(), error);
-    if (!exact) {
-      g_object_unref(array);
-      return nullptr;
-    }
-    guint8* to = bytes_of(exact);
+    GObjectPtr<JSCValue> exact = new_bytes(context, length + tail.size(), error);
+    if (!exact) return nullptr;
+    guint8* to = bytes_of(exact.get());
     if (length) std::memcpy(to, data, length);
     if (!tail.empty()) std::memcpy(to + length, tail.data(), tail.size());
-    g_object_unref(array);
-    array = exact;
+    array = std::move(exact);
   }
-  JSCValue* buffer = jsc_value_typed_array_get_buffer(array);
-  g_object_unref(array);
-  return buffer;
+  return adopt(jsc_value_typed_array_get_buffer(array.get()));
 }
 
-void deliver_file(Call* call, WebKitUserMessage* reply) {
-  const char* path = "";
-  if (GVariant* params = webkit_user_message_get_parameters(reply);
-      params && g_variant_is_of_type(params, G_VARIANT_TYPE_STRING))
-    path = g_variant_get_string(params, nullptr);
+void deliver_file(const Call& call, WebKitUserMessage* reply) {
+  const std::string path(text_of(webkit_user_message_get_parameters(reply)));
   auto fail = [&](const std::string& reason) {
-    answer_text(call->callback, kError,
-                json_quote(std::string("failed to read file as text at path: ") + path +
-                           " with error: " + reason));
+    answer_text(call.callback.get(), kError,
+                json_quote("failed to read file as text at path: " + path + " with error: " + reason));
   };
   GUnixFDList* fds = webkit_user_message_get_fd_list(reply);
-  GError* error = nullptr;
-  int fd = fds && g_unix_fd_list_get_length(fds) > 0 ? g_unix_fd_list_get(fds, 0, &error) : -1;
-  if (fd < 0) {
-    fail(error ? error->message : "no file descriptor in the reply");
-    if (error) g_error_free(error);
-    return;
-  }
+  GErrorPtr error;
+  int fd = fds && g_unix_fd_list_get_length(fds) > 0 ? g_unix_fd_list_get(fds, 0, out(error)) : -1;
+  if (fd < 0) return fail(error ? error->message : "no file descriptor in the reply");
   std::string reason;
-  JSCValue* buffer = read_file(jsc_value_get_context(call->callback), fd, reason);
+  GObjectPtr<JSCValue> buffer = read_file(jsc_value_get_context(call.callback.get()), fd, reason);
   close(fd);
   if (!buffer) return fail(reason);
-  answer(call->callback, kFile, buffer);
-  g_object_unref(buffer);
+  answer(call.callback.get(), kFile, buffer.get());
 }
 
 void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* call = static_cast<Call*>(data);
-  GError* error = nullptr;
-  WebKitUserMessage* reply =
-      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
-  if (!reply) {
-    // Cancelled because the page navigated, or the view is gone: nobody waits for it any more.
-    g_error_free(error);
-    free_call(call);
-    return;
-  }
-  const char* name = webkit_user_message_get_name(reply);
-  GVariant* params = webkit_user_message_get_parameters(reply);
-  const char* text = params && g_variant_is_of_type(params, G_VARIANT_TYPE_STRING)
-                         ? g_variant_get_string(params, nullptr)
-                         : "null";
+  std::unique_ptr<Call> call(static_cast<Call*>(data));
+  GErrorPtr error;
+  auto reply = adopt(webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, out(error)));
+  // Cancelled because the page navigated, or the view is gone: nobody waits for it any more.
+  if (!reply) return;
+  const char* name = webkit_user_message_get_name(reply.get());
+  GVariant* params = webkit_user_message_get_parameters(reply.get());
+  const std::string_view text =
+      params && g_variant_is_of_type(params, G_VARIANT_TYPE(kReplyType)) ? text_of(params) : "null";
   if (g_strcmp0(name, kReplyFile) == 0)
-    deliver_file(call, reply);
+    deliver_file(*call, reply.get());
   else
-    answer_text(call->callback, g_strcmp0(name, kReplyJson) == 0 ? kJson : kError, text);
-  g_object_unref(reply);
-  free_call(call);
+    answer_text(call->callback.get(), g_strcmp0(name, kReplyJson) == 0 ? kJson : kError, text);
 }
 
 // A sealed memfd holding the bytes, or -1 with the reason.
@@ -278,12 +271,14 @@ int sealed_body(const guint8* data, gsize size, std::string& error) {
   return fd;
 }
 
-std::string text_of(JSCValue* value) {
+// The value as text, byte for byte as the engine gives it; undefined and null are empty.
+std::string page_text(JSCValue* value) {
   if (!value || jsc_value_is_undefined(value) || jsc_value_is_null(value)) return {};
-  char* text = jsc_value_to_string(value);
-  std::string out = text ? text : "";
-  g_free(text);
-  return out;
+  GBytesPtr bytes(jsc_value_to_string_as_bytes(value));
+  if (!bytes) return {};
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+  return data ? std::string(data, size) : std::string();
 }
 
 void throw_error(const char* message) {
@@ -314,43 +309,41 @@ void native_invoke(GPtrArray* args, gpointer data) {
     return throw_error("the body must be an ArrayBuffer or a typed array");
   }
 
-  auto* page = static_cast<WebKitWebPage*>(g_weak_ref_get(&entry->page));
-  auto* frame = static_cast<WebKitFrame*>(g_weak_ref_get(&entry->frame));
-  if (!page || !frame) {
-    if (page) g_object_unref(page);
-    if (frame) g_object_unref(frame);
-    return;  // the frame is going away; nobody could take the answer
-  }
-  const char* frame_uri = webkit_frame_get_uri(frame);
-  const bool main_frame = webkit_frame_is_main_frame(frame);
+  auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&entry->page)));
+  auto frame = adopt(static_cast<WebKitFrame*>(g_weak_ref_get(&entry->frame)));
+  if (!page || !frame) return;  // the frame is going away; nobody could take the answer
+  // Kept past its document: it speaks for nobody, and least of all for the document now shown.
+  if (document_of(frame.get()) != entry->document)
+    return throw_error("the document that this bridge entry was made for is gone");
 
-  GUnixFDList* fds = nullptr;
+  GObjectPtr<GUnixFDList> fds;
   int body_index = -1;
   if (has_body) {
     std::string reason;
     int fd = sealed_body(bytes, size, reason);
-    if (fd < 0) {
-      g_object_unref(page);
-      g_object_unref(frame);
-      return throw_error(("the request body could not be passed on: " + reason).c_str());
-    }
-    fds = g_unix_fd_list_new();
-    body_index = g_unix_fd_list_append(fds, fd, nullptr);
+    if (fd < 0) return throw_error(("the request body could not be passed on: " + reason).c_str());
+    fds = adopt(g_unix_fd_list_new());
+    body_index = g_unix_fd_list_append(fds.get(), fd, nullptr);
     close(fd);
   }
-  std::string key = text_of(arg(0)), bridge_key = text_of(arg(1)), args_text = text_of(arg(2)),
-              headers = text_of(arg(3));
-  GVariant* params = g_variant_new(kInvokeType, key.c_str(), bridge_key.c_str(),
-                                   frame_uri ? frame_uri : "", main_frame, args_text.c_str(),
-                                   headers.empty() ? "{}" : headers.c_str(), body_index);
-  WebKitUserMessage* message = webkit_user_message_new_with_fd_list(kInvokeMessage, params, fds);
-  if (fds) g_object_unref(fds);
+  const std::string key = page_text(arg(0)), bridge_key = page_text(arg(1)), args_text = page_text(arg(2)),
+              headers = page_text(arg(3));
+  GVariant* params = g_variant_new("(@ay@ay@ayb@ay@ayi)", text_value(key), text_value(bridge_key),
+                                   text_value(entry->address), entry->main_frame, text_value(args_text),
+                                   text_value(headers.empty() ? std::string_view("{}") : headers), body_index);
+  WebKitUserMessage* message = webkit_user_message_new_with_fd_list(kInvokeMessage, params, fds.get());
+  auto* call = new Call{retain(callback)};
+  webkit_web_page_send_message_to_view(page.get(), message, pending_of(page.get()), on_reply, call);
+}
 
-  auto* call = new Call{JSC_VALUE(g_object_ref(callback)), {}};
-  g_weak_ref_init(&call->page, page);
-  webkit_web_page_send_message_to_view(page, message, pending_of(page), on_reply, call);
-  g_object_unref(page);
-  g_object_unref(frame);
+// The address of the document whose global object this is, read before any of its own script has
+// run; empty (admitted nowhere) when it cannot be read.
+std::string document_address(JSCValue* global) {
+  auto document = adopt(jsc_value_object_get_property(global, "document"));
+  if (!document || !jsc_value_is_object(document.get())) return {};
+  auto address = adopt(jsc_value_object_get_property(document.get(), "URL"));
+  if (!address || !jsc_value_is_string(address.get())) return {};
+  return page_text(address.get());
 }
 
 void window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
@@ -358,21 +351,25 @@ void window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
   // A new document in the main frame: what the previous one still waits for is dropped.
   if (webkit_frame_is_main_frame(frame)) renew_pending(page);
 
-  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-  JSCValue* global = jsc_context_get_global_object(context);
+  // The frame shows a new document from now on: entries made for the one before send nothing.
+  static guint64 documents = 0;
+  const guint64 document = ++documents;
+  g_object_set_data(G_OBJECT(frame), kDocumentKey, GSIZE_TO_POINTER(document));
+
+  auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));
+  auto global = adopt(jsc_context_get_global_object(context.get()));
   auto* entry = new Entry{};
   g_weak_ref_init(&entry->page, page);
   g_weak_ref_init(&entry->frame, frame);
-  JSCValue* function = jsc_value_new_function_variadic(
-      context, "invoke", G_CALLBACK(native_invoke), entry, free_entry, G_TYPE_NONE);
-  JSCValue* native = jsc_value_new_object(context, nullptr, nullptr);
+  entry->document = document;
+  entry->address = document_address(global.get());
+  entry->main_frame = webkit_frame_is_main_frame(frame);
+  auto function = adopt(jsc_value_new_function_variadic(context.get(), "invoke", G_CALLBACK(native_invoke),
+                                                        entry, free_entry, G_TYPE_NONE));
+  auto native = adopt(jsc_value_new_object(context.get(), nullptr, nullptr));
   const auto fixed = static_cast<JSCValuePropertyFlags>(0);
-  jsc_value_object_define_property_data(native, "invoke", fixed, function);
-  jsc_value_object_define_property_data(global, kNativeEntry, fixed, native);
-  g_object_unref(native);
-  g_object_unref(function);
-  g_object_unref(global);
-  g_object_unref(context);
+  jsc_value_object_define_property_data(native.get(), "invoke", fixed, function.get());
+  jsc_value_object_define_property_data(global.get(), kNativeEntry, fixed, native.get());
 }
 
 }  // namespace
