@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "access/utf8.hpp"
+
 namespace {
 
 using trama::Glob;
@@ -112,6 +114,45 @@ TEST(Glob, KeepsItsPatternAndComparesByIt) {
   EXPECT_EQ(a, Glob::compile("ma*").value());
   EXPECT_FALSE(a == Glob::compile("ma*", path).value());
   EXPECT_FALSE(a == Glob::compile("main").value());
+}
+
+// The decoder under the matcher and the file plugin's path check.
+TEST(Utf8, DecodesWholeSequencesAndRefusesTheMalformed) {
+  struct Sequence {
+    const char* bytes;
+    std::optional<char32_t> code_point;  // nullopt: no valid sequence
+    std::size_t length;
+  };
+  const Sequence sequences[] = {
+      {"a", U'a', 1},
+      {"\xc3\xa9x", U'\u00e9', 2},
+      {"\xe2\x82\xac", U'\u20ac', 3},
+      {"\xf0\x9f\x98\x80", U'\U0001f600', 4},
+      {"\xf4\x8f\xbf\xbf", U'\U0010ffff', 4},
+      {"\x80", std::nullopt, 0},              // a continuation byte alone
+      {"\xc3x", std::nullopt, 0},             // a continuation byte missing
+      {"\xe2\x82", std::nullopt, 0},         // cut short by the end of the text
+      {"\xc0\xaf", std::nullopt, 0},         // overlong "/"
+      {"\xe0\x80\xaf", std::nullopt, 0},    // overlong "/" in three bytes
+      {"\xed\xa0\x80", std::nullopt, 0},    // a surrogate
+      {"\xf4\x90\x80\x80", std::nullopt, 0},  // past Unicode
+      {"\xff", std::nullopt, 0},
+  };
+  for (const Sequence& s : sequences) {
+    const auto c = trama::utf8_char_at(s.bytes, 0);
+    const std::string_view whole(s.bytes);
+    if (!s.code_point) {
+      EXPECT_FALSE(c) << whole;
+      EXPECT_FALSE(trama::valid_utf8(whole)) << whole;
+      continue;
+    }
+    ASSERT_TRUE(c) << whole;
+    EXPECT_EQ(c->code_point, *s.code_point) << whole;
+    EXPECT_EQ(c->length, s.length) << whole;
+    EXPECT_TRUE(trama::valid_utf8(whole)) << whole;
+  }
+  EXPECT_TRUE(trama::valid_utf8(""));
+  EXPECT_FALSE(trama::valid_utf8("ok\xc3"));
 }
 
 }  // namespace

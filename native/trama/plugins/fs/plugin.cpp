@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "access/utf8.hpp"
 #include "bridge/command_args.hpp"
 #include "trama/app.hpp"
 #include "assets/percent.hpp"
@@ -30,25 +31,6 @@ Error write_error(const std::string& path, int error) {
               " with error: " + system_error_text(error));
 }
 Error forbidden(const std::string& path) { return fail("forbidden path: " + path); }
-
-bool valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    const std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xe ? 3 : (b >> 3) == 0x1e ? 4 : 0;
-    if (len == 0 || i + len > text.size()) return false;
-    char32_t cp = len == 1 ? b : len == 2 ? b & 0x1f : len == 3 ? b & 0x0f : b & 0x07;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto c = static_cast<unsigned char>(text[i + k]);
-      if ((c >> 6) != 0x2) return false;
-      cp = (cp << 6) | (c & 0x3f);
-    }
-    static constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < least[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
-    i += len;
-  }
-  return true;
-}
 
 // A text that parses as an address with a scheme longer than one character is a file address
 // or refused; anything else is a path (so "C:/x" is a path).

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "access/utf8.hpp"
+
 namespace trama {
 
 namespace {
@@ -13,30 +15,12 @@ constexpr char32_t stray_byte = 0x110000;
 std::vector<char32_t> decode(std::string_view text) {
   std::vector<char32_t> out;
   out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    std::size_t len = b < 0x80           ? 1
-                      : (b >> 5) == 0x6  ? 2
-                      : (b >> 4) == 0xe  ? 3
-                      : (b >> 3) == 0x1e ? 4
-                                         : 0;
-    char32_t cp = len == 1 ? b : len == 2 ? b & 0x1f : len == 3 ? b & 0x0f : b & 0x07;
-    bool valid = len != 0 && i + len <= text.size();
-    for (std::size_t k = 1; valid && k < len; ++k) {
-      const auto c = static_cast<unsigned char>(text[i + k]);
-      if ((c >> 6) != 0x2) valid = false;
-      cp = (cp << 6) | (c & 0x3f);
-    }
-    // Overlong forms, surrogates and values past Unicode are not valid sequences.
-    static constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (valid && (cp < least[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)))
-      valid = false;
-    if (valid) {
-      out.push_back(cp);
-      i += len;
+  for (std::size_t i = 0; i < text.size();) {
+    if (const auto c = utf8_char_at(text, i)) {
+      out.push_back(c->code_point);
+      i += c->length;
     } else {
-      out.push_back(stray_byte + b);
+      out.push_back(stray_byte + static_cast<unsigned char>(text[i]));
       i += 1;
     }
   }
