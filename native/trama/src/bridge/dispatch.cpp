@@ -1,10 +1,9 @@
 #include "bridge/dispatch.hpp"
 
-#include <unistd.h>
-
 #include <exception>
 
 #include "trama/app.hpp"
+#include "trama/log.hpp"
 #include "assets/serve.hpp"
 
 namespace trama {
@@ -38,10 +37,10 @@ std::string printable(std::string_view text) {
 // Names both keys without putting the run's own key in the log: the expected key appears by its
 // first four digits only.
 void report_wrong_key(std::string_view expected, std::string_view received) {
-  const std::string line = "trama: dropped a page call with a wrong bridge key (expected \"" +
-                           std::string(expected.substr(0, 4)) + "...\", received \"" +
-                           printable(received) + "\")\n";
-  [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
+  log(LogLevel::Warn, [&] {
+    return "dropped a page call with a wrong bridge key (expected \"" +
+           std::string(expected.substr(0, 4)) + "...\", received \"" + printable(received) + "\")";
+  });
 }
 
 // Runs a command; one that throws is answered with the exception's text.

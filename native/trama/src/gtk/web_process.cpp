@@ -1,8 +1,7 @@
 #include "web_process.hpp"
 
-#include <unistd.h>
-
 #include "trama/error.hpp"
+#include "trama/log.hpp"
 
 namespace trama::gtk {
 namespace {
@@ -31,8 +30,7 @@ void terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, g
     fatal_exit(what + " again within " + std::to_string(kCrashWindowSeconds) +
                " seconds of reloading its page; giving up");
   watch->last_reload = now;
-  const std::string line = "trama: " + what + "; reloading the page\n";
-  [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
+  trama::log(LogLevel::Warn, [&] { return what + "; reloading the page"; });
   webkit_web_view_reload(view);
 }
 
