@@ -52,8 +52,7 @@ std::string_view mime_type_for(std::string_view key) {
 
 AssetResponse serve_asset(const Assets* store, std::string_view url) {
   url = url.substr(0, std::min(url.find_first_of("?#"), url.size()));
-  if (url.starts_with(kOrigin) && (url.size() == kOrigin.size() || url[kOrigin.size()] == '/'))
-    url.remove_prefix(kOrigin.size());
+  if (is_own_origin(url)) url.remove_prefix(kOrigin.size());
   if (url.ends_with('/')) url.remove_suffix(1);
   std::string path = percent_decode(url);
   if (path.empty()) path = "index.html";

@@ -13,6 +13,11 @@ namespace trama {
 inline constexpr std::string_view kScheme = "trama";
 inline constexpr std::string_view kOrigin = "trama://localhost";
 
+// Whether the address is of that origin: kOrigin alone or followed by a path.
+inline bool is_own_origin(std::string_view url) {
+  return url.starts_with(kOrigin) && (url.size() == kOrigin.size() || url[kOrigin.size()] == '/');
+}
+
 struct AssetResponse {
   int status = 200;
   std::string mime_type;

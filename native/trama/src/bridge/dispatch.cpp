@@ -9,12 +9,6 @@
 namespace trama {
 namespace {
 
-bool own_origin(std::string_view url) {
-  if (!url.starts_with(kOrigin)) return false;
-  const std::string_view rest = url.substr(kOrigin.size());
-  return rest.empty() || rest.front() == '/';
-}
-
 // The key a page sent, as it may stand in a log line: control characters and bytes outside ASCII
 // escaped, and cut short.
 std::string printable(std::string_view text) {
@@ -61,7 +55,8 @@ bool guarded(const Invoke& invoke, Run&& run) {
 }  // namespace
 
 CallOrigin page_origin(std::string_view document_url, std::string_view webview_url) {
-  if (own_origin(document_url) && own_origin(webview_url)) return CallOrigin{Origin::Kind::local, {}};
+  if (is_own_origin(document_url) && is_own_origin(webview_url))
+    return CallOrigin{Origin::Kind::local, {}};
   return CallOrigin{Origin::Kind::remote, std::string(document_url)};
 }
 

@@ -78,8 +78,8 @@ void send_reply(const std::shared_ptr<PendingReply>& pending, Reply reply) {
       GErrorPtr error;
       const std::string path = reply.value.is_string() ? reply.value.get<std::string>() : std::string();
       if (g_unix_fd_list_append(fds.get(), reply.file.get(), out(error)) < 0) {
-        nlohmann::json text = "failed to read file as text at path: " + path + " with error: " +
-                              (error ? error->message : "the descriptor could not be passed on");
+        nlohmann::json text =
+            file_read_error(path, error ? error->message : "the descriptor could not be passed on");
         answer = webkit_user_message_new(kReplyError, text_value(json_text(text)));
       } else {
         answer = webkit_user_message_new_with_fd_list(kReplyFile, text_value(path), fds.get());

@@ -215,8 +215,7 @@ GObjectPtr<JSCValue> read_file(JSCContext* context, int fd, std::string& error) 
 void deliver_file(const Call& call, WebKitUserMessage* reply) {
   const std::string path(text_of(webkit_user_message_get_parameters(reply)));
   auto fail = [&](const std::string& reason) {
-    answer_text(call.callback.get(), kError,
-                json_quote("failed to read file as text at path: " + path + " with error: " + reason));
+    answer_text(call.callback.get(), kError, json_quote(file_read_error(path, reason)));
   };
   GUnixFDList* fds = webkit_user_message_get_fd_list(reply);
   GErrorPtr error;

@@ -26,6 +26,7 @@
 // A call that is not answered (a wrong bridge key) gets no reply at all.
 #include <glib.h>
 
+#include <string>
 #include <string_view>
 
 namespace trama::bridge_protocol {
@@ -43,6 +44,12 @@ inline constexpr const char* kNativeEntry = "__TRAMA_NATIVE__";
 
 // The kinds that the native entry hands to the page's reply callback.
 enum ReplyKind : int { kJson = 0, kError = 1, kFile = 2 };
+
+// The error text of a file reply that could not be passed on or read.
+inline std::string file_read_error(std::string_view path, std::string_view reason) {
+  return "failed to read file as text at path: " + std::string(path) + " with error: " +
+         std::string(reason);
+}
 
 // A floating "ay" value holding the text's bytes.
 inline GVariant* text_value(std::string_view text) {
