@@ -3,6 +3,9 @@
 
 #include <unistd.h>
 
+#include <stdexcept>
+#include <thread>
+
 #include "bridge_fixture.hpp"
 #include "trama/plugins.hpp"
 
@@ -23,6 +26,53 @@ Bridge::Setup plugin_setup() {
 }
 
 std::string ok_text(const std::string& text) { return "ok:" + nlohmann::json(text).dump(); }
+
+// The three kinds of command, as a plugin's table runs them.
+TEST(CommandTable, RunsEachKindWhereItBelongsAndTakesNoCommandItLacks) {
+  using Value = trama::Result<nlohmann::json>;
+  using Answer = trama::Result<trama::Reply>;
+  std::thread::id worker_thread;
+  trama::CommandTable table;
+  table.sync("value", [](trama::Invoke& call) -> Value { return call.args; })
+      .sync("refuse", [](trama::Invoke&) -> Value { return trama::fail("no"); })
+      .worker("blocking",
+              [&](const trama::Invoke&) -> Answer {
+                worker_thread = std::this_thread::get_id();
+                return trama::Reply::json_value("done");
+              })
+      .worker("throws", [](const trama::Invoke&) -> Answer { throw std::runtime_error("broke"); })
+      .worker("fails", [](const trama::Invoke&) -> Answer { return trama::fail("failed"); })
+      .answering("later", [](trama::Invoke& call) { call.resolve(7); });
+  struct Case {
+    const char* command;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"value", R"(ok:{"a":1})"}, {"refuse", "error:no"},    {"blocking", R"(ok:"done")"},
+      {"throws", "error:broke"},  {"fails", "error:failed"}, {"later", "ok:7"},
+  };
+  for (const Case& c : cases) {
+    Answers answers;
+    {
+      trama::Invoke invoke;
+      invoke.command = c.command;
+      invoke.args = {{"a", 1}};
+      invoke.set_responder(answers.responder());
+      EXPECT_TRUE(table.invoke(invoke)) << c.command;
+    }
+    EXPECT_EQ(describe(answers.first()), c.answer) << c.command;
+    EXPECT_EQ(answers.replies.size(), 1u) << c.command;
+  }
+  EXPECT_NE(worker_thread, std::thread::id());
+  EXPECT_NE(worker_thread, std::this_thread::get_id());
+
+  Answers none;
+  trama::Invoke unknown;
+  unknown.command = "missing";
+  unknown.set_responder(none.responder());
+  EXPECT_FALSE(table.invoke(unknown));
+  EXPECT_FALSE(unknown.answered());
+}
 
 TEST(PathPlugin, ResolvesBaseDirectoriesAndAppendsThePartsAsTheyStand) {
   Bridge bridge(plugin_setup());

@@ -36,24 +36,6 @@ std::pair<std::optional<std::string>, std::optional<std::string>> split_default_
   return {from_working_dir(folder), std::string(rest.substr(slash + 1))};
 }
 
-// The dialog options of a call: the object under "options", or none.
-const nlohmann::json& options_of(const Invoke& invoke) {
-  static const nlohmann::json none = nlohmann::json::object();
-  const nlohmann::json& options = arg_value(invoke, "options");
-  return options.is_object() ? options : none;
-}
-
-template <class T>
-std::optional<T> member(const nlohmann::json& object, std::string_view name) {
-  auto it = object.find(name);
-  if (it == object.end() || it->is_null()) return std::nullopt;
-  try {
-    return it->get<T>();
-  } catch (const nlohmann::json::exception&) {
-    return std::nullopt;
-  }
-}
-
 std::vector<FileFilter> filters_of(const nlohmann::json& options) {
   std::vector<FileFilter> filters;
   auto it = options.find("filters");
@@ -61,28 +43,29 @@ std::vector<FileFilter> filters_of(const nlohmann::json& options) {
   for (const auto& entry : *it) {
     if (!entry.is_object()) continue;
     FileFilter filter;
-    filter.name = member<std::string>(entry, "name").value_or("");
-    filter.extensions = member<std::vector<std::string>>(entry, "extensions").value_or(std::vector<std::string>{});
+    filter.name = lenient_member<std::string>(entry, "name").value_or("");
+    filter.extensions = lenient_member<std::vector<std::string>>(entry, "extensions")
+                            .value_or(std::vector<std::string>{});
     filters.push_back(std::move(filter));
   }
   return filters;
 }
 
 MessageKind kind_of(const Invoke& invoke) {
-  auto kind = member<std::string>(invoke.args, "kind");
+  auto kind = lenient_member<std::string>(invoke.args, "kind");
   if (kind == "warning") return MessageKind::warning;
   if (kind == "error") return MessageKind::error;
   return MessageKind::info;
 }
 
 void save(Invoke& invoke) {
-  const nlohmann::json& options = options_of(invoke);
+  const nlohmann::json& options = options_arg(invoke);
   SaveDialogOptions dialog;
-  dialog.title = member<std::string>(options, "title");
+  dialog.title = lenient_member<std::string>(options, "title");
   dialog.filters = filters_of(options);
-  if (auto default_path = member<std::string>(options, "defaultPath"))
+  if (auto default_path = lenient_member<std::string>(options, "defaultPath"))
     std::tie(dialog.folder, dialog.file_name) = split_default_path(*default_path);
-  dialog.can_create_directories = member<bool>(options, "canCreateDirectories").value_or(true);
+  dialog.can_create_directories = lenient_member<bool>(options, "canCreateDirectories").value_or(true);
   dialog.parent = invoke.window;
   invoke.app->desktop().save_dialog(std::move(dialog), [call = invoke](std::optional<std::string> path) {
     if (!path) return call.resolve(nullptr);
@@ -93,14 +76,14 @@ void save(Invoke& invoke) {
 }
 
 void open(Invoke& invoke) {
-  const nlohmann::json& options = options_of(invoke);
+  const nlohmann::json& options = options_arg(invoke);
   OpenDialogOptions dialog;
-  dialog.title = member<std::string>(options, "title");
+  dialog.title = lenient_member<std::string>(options, "title");
   dialog.filters = filters_of(options);
-  if (auto default_path = member<std::string>(options, "defaultPath"))
+  if (auto default_path = lenient_member<std::string>(options, "defaultPath"))
     dialog.folder = split_default_path(*default_path).first;
-  dialog.multiple = member<bool>(options, "multiple").value_or(false);
-  dialog.directory = member<bool>(options, "directory").value_or(false);
+  dialog.multiple = lenient_member<bool>(options, "multiple").value_or(false);
+  dialog.directory = lenient_member<bool>(options, "directory").value_or(false);
   dialog.parent = invoke.window;
   const bool multiple = dialog.multiple;
   invoke.app->desktop().open_dialog(
@@ -116,7 +99,7 @@ void message(Invoke& invoke, MessageDialogOptions::Buttons buttons) {
   if (!text) return invoke.reject(text.error().message);
   MessageDialogOptions dialog;
   dialog.message = std::move(text.value());
-  dialog.title = member<std::string>(invoke.args, "title");
+  dialog.title = lenient_member<std::string>(invoke.args, "title");
   dialog.kind = kind_of(invoke);
   dialog.buttons = buttons;
   dialog.parent = invoke.window;
@@ -128,27 +111,18 @@ void message(Invoke& invoke, MessageDialogOptions::Buttons buttons) {
 
 class DialogPlugin final : public Plugin {
  public:
-  DialogPlugin() : Plugin("dialog") {}
+  DialogPlugin() : Plugin("dialog") {
+    using Buttons = MessageDialogOptions::Buttons;
+    commands()
+        .answering("save", save)
+        .answering("open", open)
+        .answering("message", [](Invoke& invoke) { message(invoke, Buttons::ok); })
+        .answering("confirm", [](Invoke& invoke) { message(invoke, Buttons::ok_cancel); })
+        .answering("ask", [](Invoke& invoke) { message(invoke, Buttons::yes_no); });
+  }
 
   std::optional<std::string_view> page_script() const override {
     return generated::dialog_page_script();
-  }
-
-  bool invoke(Invoke& invoke) override {
-    using Buttons = MessageDialogOptions::Buttons;
-    if (invoke.command == "save")
-      save(invoke);
-    else if (invoke.command == "open")
-      open(invoke);
-    else if (invoke.command == "message")
-      message(invoke, Buttons::ok);
-    else if (invoke.command == "confirm")
-      message(invoke, Buttons::ok_cancel);
-    else if (invoke.command == "ask")
-      message(invoke, Buttons::yes_no);
-    else
-      return false;
-    return true;
   }
 };
 

@@ -13,34 +13,25 @@ namespace {
 
 constexpr std::array<std::string_view, 4> kOpenable = {"http://", "https://", "mailto:", "tel:"};
 
+Result<nlohmann::json> open(Invoke& invoke) {
+  auto path = string_arg(invoke, "path");
+  if (!path) return path.error();
+  const std::string& address = path.value();
+  bool openable = false;
+  for (std::string_view scheme : kOpenable) openable = openable || address.starts_with(scheme);
+  if (!openable)
+    return fail("refused to open \"" + address +
+                "\": only http://, https://, mailto: and tel: addresses are opened");
+  if (auto opened = invoke.app->desktop().open_uri(address); !opened) return opened.error();
+  return nlohmann::json(nullptr);
+}
+
 class ShellPlugin final : public Plugin {
  public:
-  ShellPlugin() : Plugin("shell") {}
+  ShellPlugin() : Plugin("shell") { commands().sync("open", open); }
 
   std::optional<std::string_view> page_script() const override {
     return generated::shell_page_script();
-  }
-
-  bool invoke(Invoke& invoke) override {
-    if (invoke.command != "open") return false;
-    auto path = string_arg(invoke, "path");
-    if (!path) {
-      invoke.reject(path.error().message);
-      return true;
-    }
-    const std::string& address = path.value();
-    bool openable = false;
-    for (std::string_view scheme : kOpenable) openable = openable || address.starts_with(scheme);
-    if (!openable) {
-      invoke.reject("refused to open \"" + address +
-                    "\": only http://, https://, mailto: and tel: addresses are opened");
-      return true;
-    }
-    if (auto opened = invoke.app->desktop().open_uri(address); !opened)
-      invoke.reject(opened.error().message);
-    else
-      invoke.resolve(nullptr);
-    return true;
   }
 };
 

@@ -47,4 +47,10 @@ Result<std::int64_t> integer_arg(const Invoke& invoke, std::string_view name) {
   return value.get<std::int64_t>();
 }
 
+const nlohmann::json& options_arg(const Invoke& invoke) {
+  static const nlohmann::json none = nlohmann::json::object();
+  const nlohmann::json& options = arg_value(invoke, "options");
+  return options.is_object() ? options : none;
+}
+
 }  // namespace trama

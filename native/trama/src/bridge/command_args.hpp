@@ -21,4 +21,22 @@ Result<std::optional<std::string>> optional_string_arg(const Invoke& invoke, std
 Result<std::vector<std::string>> strings_arg(const Invoke& invoke, std::string_view name);
 Result<std::int64_t> integer_arg(const Invoke& invoke, std::string_view name);
 
+// The lenient readers, for options that fall back to their defaults rather than fail a call.
+
+// A member of a JSON object: nullopt when it is missing, null or no T (or the value is no object).
+template <class T>
+std::optional<T> lenient_member(const nlohmann::json& object, std::string_view name) {
+  if (!object.is_object()) return std::nullopt;
+  auto it = object.find(name);
+  if (it == object.end() || it->is_null()) return std::nullopt;
+  try {
+    return it->get<T>();
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;
+  }
+}
+
+// The argument "options" when it is an object; an empty object otherwise.
+const nlohmann::json& options_arg(const Invoke& invoke);
+
 }  // namespace trama

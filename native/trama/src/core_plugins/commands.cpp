@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <functional>
-#include <map>
 #include <memory>
 
 #include "bridge/command_args.hpp"
@@ -15,26 +13,11 @@
 namespace trama {
 namespace {
 
-// A plugin whose commands are functions answering a JSON value or an error text.
-class TablePlugin : public Plugin {
+// A core plugin: its name and its commands.
+class CorePlugin final : public Plugin {
  public:
-  using Command = std::function<Result<nlohmann::json>(Invoke&)>;
-  TablePlugin(std::string name, std::map<std::string, Command, std::less<>> commands)
-      : Plugin(std::move(name)), commands_(std::move(commands)) {}
-
-  bool invoke(Invoke& invoke) override {
-    auto it = commands_.find(invoke.command);
-    if (it == commands_.end()) return false;
-    auto answer = it->second(invoke);
-    if (answer)
-      invoke.resolve(std::move(answer.value()));
-    else
-      invoke.reject(answer.error().message);
-    return true;
-  }
-
- private:
-  std::map<std::string, Command, std::less<>> commands_;
+  CorePlugin(std::string name, CommandTable commands)
+      : Plugin(std::move(name), std::move(commands)) {}
 };
 
 std::string current_dir() { return working_dir().value_or("/"); }
@@ -49,8 +32,8 @@ std::pair<std::string, std::string> split_last(std::string path) {
 }
 
 std::unique_ptr<Plugin> path_plugin() {
-  std::map<std::string, TablePlugin::Command, std::less<>> commands;
-  commands["resolve_directory"] = [](Invoke& invoke) -> Result<nlohmann::json> {
+  CommandTable commands;
+  commands.sync("resolve_directory", [](Invoke& invoke) -> Result<nlohmann::json> {
     auto directory = integer_arg(invoke, "directory");
     if (!directory) return directory.error();
     if (directory.value() < 1 || directory.value() > kLastBaseDir)
@@ -63,8 +46,8 @@ std::unique_ptr<Plugin> path_plugin() {
                                     app.context().configuration.identifier);
     if (!base) return fail("unknown path");
     return nlohmann::json(append_path_parts(*base, path.value().value_or("")));
-  };
-  commands["resolve"] = [](Invoke& invoke) -> Result<nlohmann::json> {
+  });
+  commands.sync("resolve", [](Invoke& invoke) -> Result<nlohmann::json> {
     auto paths = strings_arg(invoke, "paths");
     if (!paths) return paths.error();
     std::string out = current_dir();
@@ -73,13 +56,13 @@ std::unique_ptr<Plugin> path_plugin() {
       out = p.starts_with('/') ? p : out + "/" + p;
     }
     return nlohmann::json(normalize_path(out));
-  };
-  commands["normalize"] = [](Invoke& invoke) -> Result<nlohmann::json> {
+  });
+  commands.sync("normalize", [](Invoke& invoke) -> Result<nlohmann::json> {
     auto path = string_arg(invoke, "path");
     if (!path) return path.error();
     return nlohmann::json(normalize_path(path.value()));
-  };
-  commands["join"] = [](Invoke& invoke) -> Result<nlohmann::json> {
+  });
+  commands.sync("join", [](Invoke& invoke) -> Result<nlohmann::json> {
     auto paths = strings_arg(invoke, "paths");
     if (!paths) return paths.error();
     std::string joined;
@@ -89,14 +72,14 @@ std::unique_ptr<Plugin> path_plugin() {
       joined += p;
     }
     return nlohmann::json(normalize_path(joined));
-  };
-  commands["dirname"] = [](Invoke& invoke) -> Result<nlohmann::json> {
+  });
+  commands.sync("dirname", [](Invoke& invoke) -> Result<nlohmann::json> {
     auto path = string_arg(invoke, "path");
     if (!path) return path.error();
     if (path.value().empty()) return fail("the path is empty");
     return nlohmann::json(split_last(path.value()).first);
-  };
-  commands["basename"] = [](Invoke& invoke) -> Result<nlohmann::json> {
+  });
+  commands.sync("basename", [](Invoke& invoke) -> Result<nlohmann::json> {
     auto path = string_arg(invoke, "path");
     if (!path) return path.error();
     auto ext = optional_string_arg(invoke, "ext");
@@ -106,8 +89,8 @@ std::unique_ptr<Plugin> path_plugin() {
     if (const auto& e = ext.value(); e && !e->empty() && name.size() > e->size() && name.ends_with(*e))
       name.resize(name.size() - e->size());
     return nlohmann::json(name);
-  };
-  commands["extname"] = [](Invoke& invoke) -> Result<nlohmann::json> {
+  });
+  commands.sync("extname", [](Invoke& invoke) -> Result<nlohmann::json> {
     auto path = string_arg(invoke, "path");
     if (!path) return path.error();
     const std::string name = split_last(path.value()).second;
@@ -115,27 +98,27 @@ std::unique_ptr<Plugin> path_plugin() {
     // A leading dot starts a hidden name, not an extension.
     if (dot == std::string::npos || dot == 0) return nlohmann::json("");
     return nlohmann::json(name.substr(dot));
-  };
-  commands["is_absolute"] = [](Invoke& invoke) -> Result<nlohmann::json> {
+  });
+  commands.sync("is_absolute", [](Invoke& invoke) -> Result<nlohmann::json> {
     auto path = string_arg(invoke, "path");
     if (!path) return path.error();
     return nlohmann::json(path.value().starts_with('/'));
-  };
-  return std::make_unique<TablePlugin>("path", std::move(commands));
+  });
+  return std::make_unique<CorePlugin>("path", std::move(commands));
 }
 
 std::unique_ptr<Plugin> app_plugin() {
-  std::map<std::string, TablePlugin::Command, std::less<>> commands;
-  commands["name"] = [](Invoke& invoke) -> Result<nlohmann::json> {
+  CommandTable commands;
+  commands.sync("name", [](Invoke& invoke) -> Result<nlohmann::json> {
     return nlohmann::json(invoke.app->context().package.name);
-  };
-  commands["version"] = [](Invoke& invoke) -> Result<nlohmann::json> {
+  });
+  commands.sync("version", [](Invoke& invoke) -> Result<nlohmann::json> {
     return nlohmann::json(invoke.app->context().package.version.to_string());
-  };
-  commands["trama_version"] = [](Invoke&) -> Result<nlohmann::json> {
+  });
+  commands.sync("trama_version", [](Invoke&) -> Result<nlohmann::json> {
     return nlohmann::json(std::string(kTramaVersion));
-  };
-  return std::make_unique<TablePlugin>("app", std::move(commands));
+  });
+  return std::make_unique<CorePlugin>("app", std::move(commands));
 }
 
 }  // namespace
@@ -143,8 +126,7 @@ std::unique_ptr<Plugin> app_plugin() {
 std::unique_ptr<Plugin> core_plugin(std::string_view name) {
   if (name == "path") return path_plugin();
   if (name == "app") return app_plugin();
-  return std::make_unique<TablePlugin>(std::string(name),
-                                       std::map<std::string, TablePlugin::Command, std::less<>>{});
+  return std::make_unique<CorePlugin>(std::string(name), CommandTable{});
 }
 
 }  // namespace trama
