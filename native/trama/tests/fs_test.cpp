@@ -3,13 +3,9 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <sched.h>
 #include <signal.h>
-#include <stddef.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -23,6 +19,7 @@
 #include "trama/percent.hpp"
 #include "trama/plugins.hpp"
 #include "trama/process.hpp"
+#include "unnamed_files.hpp"
 
 namespace bridge_test {
 namespace {
@@ -394,24 +391,9 @@ TEST(FsWrite, WritesInPlaceWhereNoNewFileCanTakeTheOldOnesPlace) {
   });
 }
 
-// Makes every request for an unnamed file fail as on a file system that has none.
-bool refuse_unnamed_files() {
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 3),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
-      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, __O_TMPFILE & ~O_DIRECTORY, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
-
 TEST(FsWrite, WithoutUnnamedFilesANamedOneIsUsedAndNeverLeftBehind) {
   in_child([] {
-    if (!refuse_unnamed_files()) return std::string("no system call filter: ") + std::strerror(errno);
+    if (!unnamed_files::refuse()) return std::string("no system call filter: ") + std::strerror(errno);
     if (::open("/tmp", O_TMPFILE | O_WRONLY, 0600) >= 0 || errno != EOPNOTSUPP) return std::string("filter ineffective");
     std::string problems;
     Bridge bridge(fs_setup());
