@@ -108,7 +108,8 @@ std::string folder_suffix(std::string_view path) {
     else
       break;
   }
-  return std::string(path.substr(end));
+  if (end == path.size()) return {};
+  return (path[end] == '/' ? "" : "/") + std::string(path.substr(end));
 }
 
 // Whether the descriptor names a path of the scope.
@@ -279,10 +280,12 @@ Replaced replace_file(int dir, const std::string& name, const std::optional<stru
     if (!named) return impossible();
   }
   if (::close(fd.release()) != 0) return failed(write_error(path, errno));
-  if (!named->settle([&] { return ::renameat(dir, temporary.c_str(), dir, name.c_str()) == 0; })) {
+  const bool moved = named->settle([&] {
+    if (::renameat(dir, temporary.c_str(), dir, name.c_str()) == 0) return true;
     ::unlinkat(dir, temporary.c_str(), 0);
-    return impossible();
-  }
+    return false;
+  });
+  if (!moved) return impossible();
   ::fsync(dir);  // the new name on disk too; the data is safe either way
   return {};
 }
