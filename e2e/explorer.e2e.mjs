@@ -360,10 +360,11 @@ describe('the explorer on a full data set', () => {
     await type(gene.field, 'TP53 ')
     await exportTo(gene.exportButton, null, GENE_CSV, join(session.folder.dir, 'TP53 .csv'))
 
-    // A write that fails is shown in the pane's status in place of "done!".
+    // A write that fails is shown in the pane's status in place of "done!" (a device is no
+    // regular file: never written to).
     await click(driver, gene.exportButton)
     await answerFileDialog(display.display, 'Save File', '/dev/full')
-    const failed = 'Export failed: failed to write bytes to file at path: /dev/full with error: No space left on device'
+    const failed = 'Export failed: failed to open file at path: /dev/full with error: not a regular file'
     await eventually(async () => (await look(driver)).gene.status.startsWith('Export failed'), 'the failed write', 10_000)
       .catch(() => {})
     assert.equal((await look(driver)).gene.status, `${failed} , 4 filtered results`)

@@ -89,6 +89,7 @@ Bridge::Bridge(Setup setup) {
     return std::nullopt;
   };
   env.executable_dir = resource.string();
+  env.executable = (resource / "probe").string();
 
   trama::Builder builder;
   builder.directories(std::move(env)).invoke_handler(std::move(setup.handler));

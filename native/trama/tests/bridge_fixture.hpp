@@ -65,7 +65,7 @@ std::string read_file(const fs::path& path);
 trama::CommandGrant main_window_grant();
 
 // The application under test: resource folder <root>/res [1] (a name that needs escaping in a
-// pattern), data folders under <root>/home, identifier "org.example.probe"; the fs global scope
+// pattern) holding the executable "probe", data folders under <root>/home, identifier "org.example.probe"; the fs global scope
 // of the program's access list unless the test gives another.
 struct Bridge {
   struct Setup {

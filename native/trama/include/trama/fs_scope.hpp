@@ -6,7 +6,8 @@
 // "/", a pattern without a wildcard admits exactly the path it names. Letter case counts, as it
 // does on the file systems of this platform. Paths are matched in canonical form (no symbolic
 // link, no "." or ".."), so that a link inside the scope that points outside is judged by where
-// it points. The webview's own data folder ("$APPLOCALDATA/webview") is never within the scope.
+// it points. The webview's own data folder ("$APPLOCALDATA/webview") is never within the scope;
+// the program's executable and its web process extension folder are not within it for writing.
 #include <mutex>
 #include <optional>
 #include <set>
@@ -32,6 +33,8 @@ struct FsPatterns {
 FsPatterns compile_fs_patterns(const ScopeEntries& entries, const DirectoryEnv& env,
                                std::string_view identifier);
 
+enum class FsAccess { read, write };
+
 class FsScope {
  public:
   // The scope of the authority's global "fs" entries (and the command scopes of the entries that
@@ -40,7 +43,8 @@ class FsScope {
 
   // Whether the canonical path lies within the scope for a call admitted by these entries: a file
   // admitted at run time, or a path that an allow pattern admits and no deny pattern does.
-  bool allows(std::string_view canonical, std::span<const CommandGrant> admitting = {}) const;
+  bool allows(std::string_view canonical, std::span<const CommandGrant> admitting = {},
+              FsAccess access = FsAccess::read) const;
 
   // Admits one more file (that path only) for the rest of the run.
   void admit_file(std::string canonical);
@@ -50,7 +54,8 @@ class FsScope {
   DirectoryEnv env_;
   std::string identifier_;
   mutable std::once_flag excluded_once_;
-  mutable std::vector<Glob> excluded_;
+  mutable std::vector<Glob> excluded_;    // for reading and writing
+  mutable std::vector<Glob> unwritable_;  // for writing
   mutable std::mutex lock_;
   std::set<std::string, std::less<>> admitted_;
 };

@@ -14,11 +14,22 @@ struct DirectoryEnv {
   std::function<std::optional<std::string>(std::string_view)> variable;
   // The folder that holds the program's executable; nullopt when it cannot be determined.
   std::optional<std::string> executable_dir;
+  // The program's executable itself, in that folder; nullopt when it cannot be determined.
+  std::optional<std::string> executable;
 
   // The running process's: its environment (HOME falling back to the password database) and
-  // the folder of /proc/self/exe.
+  // /proc/self/exe with its folder.
   static DirectoryEnv of_process();
 };
+
+// The folder beside the executable from which the web process loads trama's extension.
+inline constexpr std::string_view kWebExtensionFolder = "web-extensions";
+
+// The folder of the web process extension ("web-extensions" in the executable's folder).
+std::optional<std::string> web_extension_folder(const DirectoryEnv& env);
+// The folder in which the webview keeps its data (cookies, storage, caches): "webview" in the
+// application's local data folder.
+std::optional<std::string> webview_data_folder(const DirectoryEnv& env, std::string_view identifier);
 
 // The folder of base directory `number` (1 to 23, the path plugin's numbering) for the
 // application `identifier`, or nullopt when this system has none (or the number is unknown).

@@ -13,6 +13,7 @@
 #include "assets/percent.hpp"
 #include "trama/plugins.hpp"
 #include "process/task.hpp"
+#include "trama/process.hpp"
 
 namespace trama::plugins {
 namespace {
@@ -59,14 +60,14 @@ Result<std::string> file_path_of(std::string_view text) {
     rest = slash == std::string_view::npos ? std::string_view("/") : rest.substr(slash);
   }
   if (!rest.starts_with('/')) return fail("URL is not a valid path");
-  std::string path = percent_decode(rest);
-  if (path.find('\0') != std::string::npos) return fail("URL is not a valid path");
-  return path;
+  return percent_decode(rest);
 }
 
 Result<std::string> checked_path(std::string_view text, std::optional<int> base_dir, const App& app) {
   auto path = file_path_of(text);
   if (!path) return path.error();
+  // The system's calls would stop at the NUL byte and take the path for a shorter one.
+  if (path.value().find('\0') != std::string::npos) return open_error(path.value(), EINVAL);
   if (has_parent_component(path.value()))
     return fail("Unsafe PathBuf: cannot traverse directory, rewrite the path without the use of `../`");
   if (base_dir && !path.value().starts_with('/')) {
@@ -77,13 +78,29 @@ Result<std::string> checked_path(std::string_view text, std::optional<int> base_
   return path;
 }
 
+// What follows the last name of the path when that is only "/" and "." parts ("/", "/.", "/./"):
+// such a path names a folder, which its canonical form no longer shows.
+std::string folder_suffix(std::string_view path) {
+  std::size_t end = path.size();
+  while (end > 0) {
+    if (path[end - 1] == '/')
+      --end;
+    else if (path[end - 1] == '.' && (end == 1 || path[end - 2] == '/'))
+      --end;
+    else
+      break;
+  }
+  if (end == path.size()) return {};
+  return (path[end] == '/' ? "" : "/") + std::string(path.substr(end));
+}
+
 // Whether the descriptor names a path of the scope.
-bool descriptor_allowed(int fd, const Invoke& invoke, std::string_view below = {}) {
+bool descriptor_allowed(int fd, const Invoke& invoke, FsAccess access, std::string_view below = {}) {
   auto named = descriptor_path(fd);
   if (!named) return false;
   std::string path = *named;
   if (!below.empty()) path = (path == "/" ? "" : path) + "/" + std::string(below);
-  return invoke.app->fs_scope().allows(path, invoke.admitting);
+  return invoke.app->fs_scope().allows(path, invoke.admitting, access);
 }
 
 // An open regular file and the path as the page named it.
@@ -105,10 +122,11 @@ Result<OpenedFile> read_text_file(const Invoke& invoke) {
   if (!invoke.app->fs_scope().allows(canonical, invoke.admitting)) return forbidden(path.value());
 
   // Not blocking on a named pipe: only regular files are read.
-  UniqueFd fd(::open(canonical.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  const std::string opened = canonical + folder_suffix(path.value());
+  UniqueFd fd(::open(opened.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (!fd) return open_error(path.value(), errno);
   // What was opened, not what was checked: a path swapped for a link in between is refused.
-  if (!descriptor_allowed(fd.get(), invoke)) return forbidden(path.value());
+  if (!descriptor_allowed(fd.get(), invoke, FsAccess::read)) return forbidden(path.value());
   struct stat st{};
   if (::fstat(fd.get(), &st) != 0) return read_error(path.value(), errno);
   if (S_ISDIR(st.st_mode)) return read_error(path.value(), EISDIR);
@@ -142,7 +160,7 @@ WriteOptions write_options(const Invoke& invoke) {
           value.get<bool>();
     } else if (name == "mode") {
       if (!value.is_number_integer() || value.get<std::int64_t>() < 0) return defaults;
-      options.mode = static_cast<mode_t>(value.get<std::int64_t>() & 07777);
+      options.mode = static_cast<mode_t>(value.get<std::int64_t>() & 0777);  // no set-ID, no sticky bit
     } else if (name == "baseDir") {
       if (!value.is_number_integer()) return defaults;
       options.base_dir = value.get<int>();
@@ -164,12 +182,13 @@ Result<void> write_all(int fd, const std::vector<std::uint8_t>& bytes, const std
   return {};
 }
 
-std::string temporary_name(std::string_view name) {
+// A short name, so that a file of the longest name the file system takes can be replaced.
+std::string temporary_name() {
   unsigned char bytes[6];
   if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
     for (unsigned char& b : bytes) b = static_cast<unsigned char>(std::rand());
   static constexpr char digits[] = "0123456789abcdef";
-  std::string out = "." + std::string(name) + ".";
+  std::string out = ".trama-";
   for (unsigned char b : bytes) {
     out += digits[b >> 4];
     out += digits[b & 0xf];
@@ -177,26 +196,78 @@ std::string temporary_name(std::string_view name) {
   return out + ".tmp";
 }
 
-// Replaces the file's contents as a whole: the bytes go to a new file in the same folder, which
-// takes the place of the old one only once every byte is written and flushed.
-Result<void> replace_file(int dir, const std::string& name, const std::optional<struct stat>& old,
-                          const WriteOptions& options, const std::vector<std::uint8_t>& bytes,
-                          const std::string& path) {
-  const std::string temporary = temporary_name(name);
-  const mode_t mode = old ? (old->st_mode & 07777) : options.mode.value_or(0666);
-  UniqueFd fd(::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+Error not_regular(const std::string& path) {
+  return fail("failed to open file at path: " + path + " with error: not a regular file");
+}
+
+// Opens `name` in `dir` with the options, never waiting on the target, and writes the bytes into
+// it as they come: what the file held before is gone once it is opened.
+Result<void> write_in_place(const Invoke& invoke, int dir, const std::string& name,
+                            const WriteOptions& options, const std::vector<std::uint8_t>& bytes,
+                            const std::string& path) {
+  int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  if (options.create_new)
+    flags |= O_CREAT | O_EXCL;
+  else if (options.create)
+    flags |= O_CREAT;
+  flags |= options.append ? O_APPEND : O_TRUNC;
+  UniqueFd fd(::openat(dir, name.c_str(), flags, options.mode.value_or(0666)));
   if (!fd) return open_error(path, errno);
-  const auto abandon = [&](Error error) {
-    ::unlinkat(dir, temporary.c_str(), 0);
-    return error;
-  };
-  if (auto written = write_all(fd.get(), bytes, path); !written) return abandon(written.error());
+  struct stat st{};
+  if (::fstat(fd.get(), &st) != 0) return open_error(path, errno);
+  if (!S_ISREG(st.st_mode)) return not_regular(path);
+  if (!descriptor_allowed(fd.get(), invoke, FsAccess::write)) return forbidden(path);
+  if (auto written = write_all(fd.get(), bytes, path); !written) return written;
+  if (::close(fd.release()) != 0) return write_error(path, errno);
+  return {};
+}
+
+// The outcome of replacing a file as a whole: done, failed (the old file as it was), or not
+// possible here (no new file can be made in the folder, or none can take the old one's place).
+struct Replaced {
+  std::optional<Error> error;
+  bool impossible = false;
+};
+constexpr auto impossible = [] { return Replaced{std::nullopt, true}; };
+
+// Replaces the file's contents as a whole: the bytes go to a new file in the same folder, which
+// takes the place of the old one only once every byte is written and flushed. The new file has no
+// name until then where the file system allows, so that nothing is left of it should the process
+// be killed; elsewhere its name is removed on every end of the process that can be seen.
+Replaced replace_file(int dir, const std::string& name, const std::optional<struct stat>& old,
+                      const WriteOptions& options, const std::vector<std::uint8_t>& bytes,
+                      const std::string& path) {
+  const mode_t mode = old ? (old->st_mode & 0777) : options.mode.value_or(0666);
+  const std::string temporary = temporary_name();
+  std::optional<ScratchFile> named;
+  UniqueFd fd(::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+  if (!fd) {
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return impossible();
+    named = ScratchFile::make(dir, temporary, [&] {
+      fd = UniqueFd(::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+      return static_cast<bool>(fd);
+    });
+    if (!named) return impossible();
+  }
+  const auto failed = [](Error error) { return Replaced{std::move(error), false}; };
+  if (auto written = write_all(fd.get(), bytes, path); !written) return failed(written.error());
   // The mode given at creation passed through the umask; an existing file keeps its own bits.
-  if (old && ::fchmod(fd.get(), old->st_mode & 07777) != 0) return abandon(write_error(path, errno));
-  if (::fsync(fd.get()) != 0) return abandon(write_error(path, errno));
-  if (::close(fd.release()) != 0) return abandon(write_error(path, errno));
-  if (::renameat(dir, temporary.c_str(), dir, name.c_str()) != 0)
-    return abandon(write_error(path, errno));
+  if (old && ::fchmod(fd.get(), old->st_mode & 0777) != 0) return failed(write_error(path, errno));
+  if (::fsync(fd.get()) != 0) return failed(write_error(path, errno));
+  if (!named) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+    named = ScratchFile::make(dir, temporary, [&] {
+      return ::linkat(AT_FDCWD, self.c_str(), dir, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    });
+    if (!named) return impossible();
+  }
+  if (::close(fd.release()) != 0) return failed(write_error(path, errno));
+  const bool moved = named->settle([&] {
+    if (::renameat(dir, temporary.c_str(), dir, name.c_str()) == 0) return true;
+    ::unlinkat(dir, temporary.c_str(), 0);
+    return false;
+  });
+  if (!moved) return impossible();
   ::fsync(dir);  // the new name on disk too; the data is safe either way
   return {};
 }
@@ -222,7 +293,7 @@ Result<void> write_text_file(const Invoke& invoke) {
   const std::string& path = checked.value();
   const std::string canonical = canonical_path(path);
   FsScope& scope = invoke.app->fs_scope();
-  if (!scope.allows(canonical, invoke.admitting)) return forbidden(path);
+  if (!scope.allows(canonical, invoke.admitting, FsAccess::write)) return forbidden(path);
 
   const auto slash = canonical.rfind('/');
   const std::string folder = slash == 0 ? "/" : canonical.substr(0, slash);
@@ -231,7 +302,10 @@ Result<void> write_text_file(const Invoke& invoke) {
   UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
   if (!dir) return open_error(path, errno);
   // Judge the folder that was opened, not the one that was checked.
-  if (!descriptor_allowed(dir.get(), invoke, name)) return forbidden(path);
+  if (!descriptor_allowed(dir.get(), invoke, FsAccess::write, name)) return forbidden(path);
+  // A path that names a folder ("table.csv/."): the system's own answer.
+  if (const std::string suffix = folder_suffix(path); !suffix.empty())
+    return write_in_place(invoke, dir.get(), name + suffix, options, bytes, path);
 
   std::optional<struct stat> old;
   if (struct stat st{}; ::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
@@ -240,26 +314,18 @@ Result<void> write_text_file(const Invoke& invoke) {
     return open_error(path, errno);
   if (old && S_ISLNK(old->st_mode)) return forbidden(path);  // swapped in after the check
   if (old && S_ISDIR(old->st_mode)) return open_error(path, EISDIR);
+  if (old && !S_ISREG(old->st_mode)) return not_regular(path);
 
-  const bool in_place = options.append || options.create_new || (old && !S_ISREG(old->st_mode));
-  if (!in_place) {
+  if (!options.append && !options.create_new) {
     if (!old && !options.create) return open_error(path, ENOENT);
     if (old && ::faccessat(dir.get(), name.c_str(), W_OK, AT_EACCESS) != 0)
       return open_error(path, errno);
-    return replace_file(dir.get(), name, old, options, bytes, path);
+    Replaced replaced = replace_file(dir.get(), name, old, options, bytes, path);
+    if (replaced.error) return *replaced.error;
+    if (!replaced.impossible) return {};
+    // A folder that takes no new file, a file mounted into place: written over where it is.
   }
-  int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW;
-  if (options.create_new)
-    flags |= O_CREAT | O_EXCL;
-  else if (options.create)
-    flags |= O_CREAT;
-  flags |= options.append ? O_APPEND : O_TRUNC;
-  UniqueFd fd(::openat(dir.get(), name.c_str(), flags, options.mode.value_or(0666)));
-  if (!fd) return open_error(path, errno);
-  if (!descriptor_allowed(fd.get(), invoke)) return forbidden(path);
-  if (auto written = write_all(fd.get(), bytes, path); !written) return written;
-  if (::close(fd.release()) != 0) return write_error(path, errno);
-  return {};
+  return write_in_place(invoke, dir.get(), name, options, bytes, path);
 }
 
 // Runs the command on a worker thread; it answers there, also when it throws.

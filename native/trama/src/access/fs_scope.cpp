@@ -80,6 +80,16 @@ std::optional<Glob> compile_entry(const ScopeValue& value, const DirectoryEnv& e
   return std::move(glob.value());
 }
 
+// The folder or file itself (as it really lies), and with `below` everything in it.
+void add_literal(std::vector<Glob>& patterns, const std::optional<std::string>& path, bool below) {
+  if (!path) return;
+  const std::string base = escape_glob(canonical_form(*path));
+  for (std::string pattern : {base, (base.ends_with('/') ? base : base + "/") + "**"}) {
+    if (auto glob = Glob::compile(pattern, kPathGlob)) patterns.push_back(std::move(glob.value()));
+    if (!below) break;
+  }
+}
+
 bool any_matches(const std::vector<Glob>& patterns, std::string_view path) {
   return std::any_of(patterns.begin(), patterns.end(),
                      [&](const Glob& g) { return g.matches(path); });
@@ -100,14 +110,18 @@ FsPatterns compile_fs_patterns(const ScopeEntries& entries, const DirectoryEnv& 
 FsScope::FsScope(const AccessAuthority& authority, DirectoryEnv env, std::string identifier)
     : authority_(authority), env_(std::move(env)), identifier_(std::move(identifier)) {}
 
-bool FsScope::allows(std::string_view canonical, std::span<const CommandGrant> admitting) const {
-  // The webview keeps its data (cookies, storage, caches) in this folder. Compiled on first use
-  // like the scope's own patterns, so that both see the folders as they then are.
+bool FsScope::allows(std::string_view canonical, std::span<const CommandGrant> admitting,
+                     FsAccess access) const {
+  // The webview keeps its data (cookies, storage, caches) in its folder; the executable and the
+  // module that every web process loads must not be replaced. Compiled on first use like the
+  // scope's own patterns, so that all see the folders as they then are.
   std::call_once(excluded_once_, [&] {
-    for (const char* pattern : {"$APPLOCALDATA/webview", "$APPLOCALDATA/webview/**"})
-      if (auto glob = compile_entry(pattern, env_, identifier_)) excluded_.push_back(std::move(*glob));
+    add_literal(excluded_, webview_data_folder(env_, identifier_), true);
+    add_literal(unwritable_, env_.executable, false);
+    add_literal(unwritable_, web_extension_folder(env_), true);
   });
   if (any_matches(excluded_, canonical)) return false;
+  if (access == FsAccess::write && any_matches(unwritable_, canonical)) return false;
   {
     std::lock_guard lock(lock_);
     if (admitted_.find(canonical) != admitted_.end()) return true;

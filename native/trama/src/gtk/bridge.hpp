@@ -12,9 +12,7 @@ class Window;
 
 namespace trama::gtk {
 
-// The folder beside the executable from which WebKit loads trama's web process extension, and
-// the module's file name in it.
-inline constexpr std::string_view kExtensionFolder = "web-extensions";
+// The file name of trama's web process extension in its folder (web_extension_folder).
 inline constexpr std::string_view kExtensionModule = "libtrama-web-extension.so";
 
 // Adds trama's page initialisation script (with the run's bridge key) and every plugin's page

@@ -8,37 +8,31 @@
 #include "bridge.hpp"
 #include "trama/app.hpp"
 #include "assets/serve.hpp"
+#include "trama/paths.hpp"
 
 namespace trama::gtk {
 
-namespace {
-
-// The folder of the running executable.
-std::string executable_folder() {
-  GCharPtr exe(g_file_read_link("/proc/self/exe", nullptr));
-  if (!exe) return ".";
-  GCharPtr folder(g_path_get_dirname(exe.get()));
-  return folder.get();
-}
-
-}  // namespace
-
+// Both folders are the core's, which keeps the file-system scope away from them.
 Result<std::unique_ptr<WebContext>> WebContext::create(App& app) {
-  const std::string folder = executable_folder() + "/" + std::string(kExtensionFolder);
-  const std::string module = folder + "/" + std::string(kExtensionModule);
+  const auto folder = web_extension_folder(app.directories());
+  if (!folder) return fail("the web process extension cannot be found: the executable's folder is unknown");
+  const std::string module = *folder + "/" + std::string(kExtensionModule);
   if (!g_file_test(module.c_str(), G_FILE_TEST_IS_REGULAR))
     return fail("the web process extension " + std::string(kExtensionModule) +
-                " is missing from the folder " + folder);
-  return std::make_unique<WebContext>(app, folder);
+                " is missing from the folder " + *folder);
+  return std::make_unique<WebContext>(app, *folder);
 }
 
 WebContext::WebContext(App& app, const std::string& extension_folder)
     : app_(app), extension_folder_(extension_folder) {
-  const std::string base = std::string(g_get_user_data_dir()) + "/" +
-                           app.context().configuration.identifier + "/webview";
-  auto data = adopt(webkit_website_data_manager_new(
-      "base-data-directory", (base + "/data").c_str(), "base-cache-directory",
-      (base + "/cache").c_str(), nullptr));
+  // Without a local data folder (no home folder) the webview keeps nothing.
+  GObjectPtr<WebKitWebsiteDataManager> data;
+  if (const auto base = webview_data_folder(app.directories(), app.context().configuration.identifier))
+    data = adopt(webkit_website_data_manager_new("base-data-directory", (*base + "/data").c_str(),
+                                                 "base-cache-directory", (*base + "/cache").c_str(),
+                                                 nullptr));
+  else
+    data = adopt(webkit_website_data_manager_new_ephemeral());
   context_ = adopt(webkit_web_context_new_with_website_data_manager(data.get()));
 
   if (automation_requested()) allow_automation(context_.get(), app);

@@ -87,9 +87,23 @@ DirectoryEnv DirectoryEnv::of_process() {
   if (n > 0 && static_cast<std::size_t>(n) < exe.size()) {
     std::string path(exe.data(), static_cast<std::size_t>(n));
     const auto slash = path.rfind('/');
-    if (slash != std::string::npos) env.executable_dir = slash == 0 ? "/" : path.substr(0, slash);
+    if (slash != std::string::npos) {
+      env.executable_dir = slash == 0 ? "/" : path.substr(0, slash);
+      env.executable = path;
+    }
   }
   return env;
+}
+
+std::optional<std::string> web_extension_folder(const DirectoryEnv& env) {
+  if (!env.executable_dir) return std::nullopt;
+  return (*env.executable_dir == "/" ? "" : *env.executable_dir) + "/" + std::string(kWebExtensionFolder);
+}
+
+std::optional<std::string> webview_data_folder(const DirectoryEnv& env, std::string_view identifier) {
+  auto folder = base_directory_path("$APPLOCALDATA", env, identifier);
+  if (!folder) return std::nullopt;
+  return *folder + "/webview";
 }
 
 std::optional<std::string> base_directory_path(int number, const DirectoryEnv& env,
