@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "bridge/command_args.hpp"
 #include "bridge_fixture.hpp"
 #include "trama/plugins.hpp"
 
@@ -72,6 +73,55 @@ TEST(CommandTable, RunsEachKindWhereItBelongsAndTakesNoCommandItLacks) {
   unknown.set_responder(none.responder());
   EXPECT_FALSE(table.invoke(unknown));
   EXPECT_FALSE(unknown.answered());
+}
+
+// The options that fall back to their defaults rather than fail a call.
+TEST(CommandArgs, TheLenientReadersFallBackToTheirDefaults) {
+  struct WriteCase {
+    std::optional<std::string> header;
+    bool append, create, create_new;
+    std::optional<mode_t> mode;
+    std::optional<int> base_dir;
+  };
+  const WriteCase writes[] = {
+      {std::nullopt, false, true, false, std::nullopt, std::nullopt},
+      {R"({"append":true,"mode":420,"baseDir":11})", true, true, false, 0644, 11},
+      {R"({"create":null,"createNew":true,"other":"x"})", false, true, true, std::nullopt, std::nullopt},
+      {R"({"mode":4095})", false, true, false, 0777, std::nullopt},
+      // One option of the wrong type, and none of the others counts either.
+      {R"({"append":"yes","mode":420})", false, true, false, std::nullopt, std::nullopt},
+      {R"({"mode":-1,"append":true})", false, true, false, std::nullopt, std::nullopt},
+      {R"({"baseDir":"11","append":true})", false, true, false, std::nullopt, std::nullopt},
+      {"[1]", false, true, false, std::nullopt, std::nullopt},
+      {"not json", false, true, false, std::nullopt, std::nullopt},
+  };
+  for (const WriteCase& c : writes) {
+    trama::Invoke invoke;
+    if (c.header) invoke.headers["options"] = *c.header;
+    const trama::FileWriteOptions options = trama::file_write_options(invoke);
+    const std::string name = c.header.value_or("(none)");
+    EXPECT_EQ(options.append, c.append) << name;
+    EXPECT_EQ(options.create, c.create) << name;
+    EXPECT_EQ(options.create_new, c.create_new) << name;
+    EXPECT_EQ(options.mode, c.mode) << name;
+    EXPECT_EQ(options.base_dir, c.base_dir) << name;
+  }
+
+  // A read's "baseDir" alone is left out when it is no whole number.
+  EXPECT_EQ(trama::base_dir_option({{"baseDir", 11}}), 11);
+  for (const nlohmann::json& options :
+       {nlohmann::json::object(), nlohmann::json{{"baseDir", "11"}}, nlohmann::json{{"baseDir", 1.5}}})
+    EXPECT_EQ(trama::base_dir_option(options), std::nullopt) << options;
+  trama::Invoke invoke;
+  invoke.args = {{"options", "no object"}};
+  EXPECT_TRUE(trama::options_arg(invoke).empty());
+  invoke.args = {{"options", {{"title", "T"}, {"multiple", 1}, {"filters", nullptr}}}};
+  const nlohmann::json& options = trama::options_arg(invoke);
+  EXPECT_EQ(trama::lenient_member<std::string>(options, "title"), "T");
+  EXPECT_EQ(trama::lenient_member<bool>(options, "multiple"), std::nullopt);
+  EXPECT_EQ(trama::lenient_member<std::string>(options, "filters"), std::nullopt);
+  EXPECT_EQ(trama::lenient_member<std::string>(options, "missing"), std::nullopt);
+  EXPECT_EQ(trama::lenient_member<std::string>(nlohmann::json("text"), "title"), std::nullopt);
 }
 
 TEST(PathPlugin, ResolvesBaseDirectoriesAndAppendsThePartsAsTheyStand) {

@@ -12,7 +12,6 @@
 #include "trama/app.hpp"
 #include "assets/percent.hpp"
 #include "trama/plugins.hpp"
-#include "process/task.hpp"
 #include "trama/process.hpp"
 
 namespace trama::plugins {
@@ -112,11 +111,7 @@ struct OpenedFile {
 Result<OpenedFile> read_text_file(const Invoke& invoke) {
   auto text = string_arg(invoke, "path");
   if (!text) return text.error();
-  std::optional<int> base_dir;
-  if (const auto& options = arg_value(invoke, "options"); options.is_object())
-    if (auto b = options.find("baseDir"); b != options.end() && b->is_number_integer())
-      base_dir = b->get<int>();
-  auto path = checked_path(text.value(), base_dir, *invoke.app);
+  auto path = checked_path(text.value(), base_dir_option(options_arg(invoke)), *invoke.app);
   if (!path) return path.error();
   const std::string canonical = canonical_path(path.value());
   if (!invoke.app->fs_scope().allows(canonical, invoke.admitting)) return forbidden(path.value());
@@ -134,39 +129,6 @@ Result<OpenedFile> read_text_file(const Invoke& invoke) {
     return fail("failed to read file as text at path: " + path.value() +
                 " with error: not a regular file");
   return OpenedFile{std::move(fd), path.value()};
-}
-
-struct WriteOptions {
-  bool append = false;
-  bool create = true;
-  bool create_new = false;
-  std::optional<mode_t> mode;
-  std::optional<int> base_dir;
-};
-
-// The options as the page sent them as JSON; the defaults when the text is no such object.
-WriteOptions write_options(const Invoke& invoke) {
-  WriteOptions defaults;
-  auto header = invoke.headers.find("options");
-  if (header == invoke.headers.end()) return defaults;
-  const auto json = nlohmann::json::parse(header->second, nullptr, false);
-  if (!json.is_object()) return defaults;
-  WriteOptions options;
-  for (const auto& [name, value] : json.items()) {
-    if (value.is_null()) continue;
-    if (name == "append" || name == "create" || name == "createNew") {
-      if (!value.is_boolean()) return defaults;
-      (name == "append" ? options.append : name == "create" ? options.create : options.create_new) =
-          value.get<bool>();
-    } else if (name == "mode") {
-      if (!value.is_number_integer() || value.get<std::int64_t>() < 0) return defaults;
-      options.mode = static_cast<mode_t>(value.get<std::int64_t>() & 0777);  // no set-ID, no sticky bit
-    } else if (name == "baseDir") {
-      if (!value.is_number_integer()) return defaults;
-      options.base_dir = value.get<int>();
-    }
-  }
-  return options;
 }
 
 Result<void> write_all(int fd, const std::vector<std::uint8_t>& bytes, const std::string& path) {
@@ -203,7 +165,7 @@ Error not_regular(const std::string& path) {
 // Opens `name` in `dir` with the options, never waiting on the target, and writes the bytes into
 // it as they come: what the file held before is gone once it is opened.
 Result<void> write_in_place(const Invoke& invoke, int dir, const std::string& name,
-                            const WriteOptions& options, const std::vector<std::uint8_t>& bytes,
+                            const FileWriteOptions& options, const std::vector<std::uint8_t>& bytes,
                             const std::string& path) {
   int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
   if (options.create_new)
@@ -235,7 +197,7 @@ constexpr auto impossible = [] { return Replaced{std::nullopt, true}; };
 // name until then where the file system allows, so that nothing is left of it should the process
 // be killed; elsewhere its name is removed on every end of the process that can be seen.
 Replaced replace_file(int dir, const std::string& name, const std::optional<struct stat>& old,
-                      const WriteOptions& options, const std::vector<std::uint8_t>& bytes,
+                      const FileWriteOptions& options, const std::vector<std::uint8_t>& bytes,
                       const std::string& path) {
   const mode_t mode = old ? (old->st_mode & 0777) : options.mode.value_or(0666);
   const std::string temporary = temporary_name();
@@ -287,7 +249,7 @@ Result<void> write_text_file(const Invoke& invoke) {
   if (header == invoke.headers.end()) return fail("missing file path");
   const std::string text = percent_decode(header->second);
   if (!valid_utf8(text)) return fail("path is not a valid UTF-8");
-  const WriteOptions options = write_options(invoke);
+  const FileWriteOptions options = file_write_options(invoke);
   auto checked = checked_path(text, options.base_dir, *invoke.app);
   if (!checked) return checked.error();
   const std::string& path = checked.value();
@@ -328,44 +290,20 @@ Result<void> write_text_file(const Invoke& invoke) {
   return write_in_place(invoke, dir.get(), name, options, bytes, path);
 }
 
-// Runs the command on a worker thread; it answers there, also when it throws.
-template <class Command>
-void on_worker(Invoke& invoke, Command command) {
-  spawn_blocking([call = std::move(invoke), command] {
-    try {
-      command(call);
-    } catch (const std::exception& e) {
-      call.reject(e.what());
-    }
-  });
-}
-
 class FsPlugin final : public Plugin {
  public:
-  FsPlugin() : Plugin("fs") {}
-
-  bool invoke(Invoke& invoke) override {
-    if (invoke.command == "read_text_file") {
-      on_worker(invoke, [](const Invoke& call) {
-        auto file = read_text_file(call);
-        if (file)
-          call.resolve_file(std::move(file.value().fd), std::move(file.value().path));
-        else
-          call.reject(file.error().message);
-      });
-      return true;
-    }
-    if (invoke.command == "write_text_file") {
-      on_worker(invoke, [](const Invoke& call) {
-        auto written = write_text_file(call);
-        if (written)
-          call.resolve(nullptr);
-        else
-          call.reject(written.error().message);
-      });
-      return true;
-    }
-    return false;
+  FsPlugin() : Plugin("fs") {
+    commands()
+        .worker("read_text_file",
+                [](const Invoke& call) -> Result<Reply> {
+                  auto file = read_text_file(call);
+                  if (!file) return file.error();
+                  return Reply::file_of(std::move(file.value().fd), std::move(file.value().path));
+                })
+        .worker("write_text_file", [](const Invoke& call) -> Result<Reply> {
+          if (auto written = write_text_file(call); !written) return written.error();
+          return Reply::json_value(nullptr);
+        });
   }
 };
 

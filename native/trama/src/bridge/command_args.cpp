@@ -53,4 +53,34 @@ const nlohmann::json& options_arg(const Invoke& invoke) {
   return options.is_object() ? options : none;
 }
 
+std::optional<int> base_dir_option(const nlohmann::json& options) {
+  auto it = options.find("baseDir");
+  if (it == options.end() || !it->is_number_integer()) return std::nullopt;
+  return it->get<int>();
+}
+
+FileWriteOptions file_write_options(const Invoke& invoke) {
+  FileWriteOptions defaults;
+  auto header = invoke.headers.find("options");
+  if (header == invoke.headers.end()) return defaults;
+  const auto json = nlohmann::json::parse(header->second, nullptr, false);
+  if (!json.is_object()) return defaults;
+  FileWriteOptions options;
+  for (const auto& [name, value] : json.items()) {
+    if (value.is_null()) continue;
+    if (name == "append" || name == "create" || name == "createNew") {
+      if (!value.is_boolean()) return defaults;
+      (name == "append" ? options.append : name == "create" ? options.create : options.create_new) =
+          value.get<bool>();
+    } else if (name == "mode") {
+      if (!value.is_number_integer() || value.get<std::int64_t>() < 0) return defaults;
+      options.mode = static_cast<mode_t>(value.get<std::int64_t>() & 0777);  // no set-ID, no sticky bit
+    } else if (name == "baseDir") {
+      if (!value.is_number_integer()) return defaults;
+      options.base_dir = value.get<int>();
+    }
+  }
+  return options;
+}
+
 }  // namespace trama

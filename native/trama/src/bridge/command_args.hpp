@@ -1,5 +1,7 @@
 #pragma once
 // Reading a command's JSON arguments, with error texts that name the argument and the command.
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,5 +40,21 @@ std::optional<T> lenient_member(const nlohmann::json& object, std::string_view n
 
 // The argument "options" when it is an object; an empty object otherwise.
 const nlohmann::json& options_arg(const Invoke& invoke);
+
+// The option "baseDir": a whole number, or none when it is missing or no whole number.
+std::optional<int> base_dir_option(const nlohmann::json& options);
+
+// The options of a file write, sent as the JSON text of the header "options".
+struct FileWriteOptions {
+  bool append = false;
+  bool create = true;
+  bool create_new = false;
+  std::optional<mode_t> mode;  // the permission bits only
+  std::optional<int> base_dir;
+};
+
+// The options as the page sent them; the defaults when the header is missing or no JSON object,
+// or when any option has a value of the wrong type (a null one counts as left out).
+FileWriteOptions file_write_options(const Invoke& invoke);
 
 }  // namespace trama
