@@ -1,6 +1,7 @@
 #pragma once
 // The permission manifests of the framework's plugins, built from constant tables.
 #include "trama/manifest.hpp"
+#include "trama/registered_manifests.hpp"
 
 namespace trama::manifests {
 
@@ -16,13 +17,10 @@ PermissionManifest core_tray();
 PermissionManifest core_webview();
 PermissionManifest core_window();
 
-PermissionManifest dialog();
-PermissionManifest fs();
-PermissionManifest opener();
-PermissionManifest shell();
-PermissionManifest upload();
+// The plugins' manifests, `trama::manifests::<name>()`, are declared with plugin_manifests(), from
+// the registration list of trama's CMakeLists.txt (dialog, fs, opener, shell, upload).
 
-// All fifteen, built one after another in the order of their keys.
+// The core's and the plugins', built one after another in the order of their keys.
 ManifestMap all();
 
 }  // namespace trama::manifests

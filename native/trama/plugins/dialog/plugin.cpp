@@ -8,12 +8,9 @@
 #include "bridge/command_args.hpp"
 #include "trama/app.hpp"
 #include "trama/plugins.hpp"
+#include "dialog_page.hpp"
 
 namespace trama::plugins {
-namespace generated {
-std::string_view dialog_page_script();
-}
-
 namespace {
 
 std::string from_working_dir(std::string path) {

@@ -4,11 +4,9 @@
 #include "bridge/command_args.hpp"
 #include "trama/app.hpp"
 #include "trama/plugins.hpp"
+#include "shell_page.hpp"
 
 namespace trama::plugins {
-namespace generated {
-std::string_view shell_page_script();
-}
 namespace {
 
 constexpr std::array<std::string_view, 4> kOpenable = {"http://", "https://", "mailto:", "tel:"};
