@@ -7,17 +7,18 @@
 
 // Rows drawn at once: more than a tall window shows.
 export const FIRST_ROWS = 40
-// The frame length that the steps aim at, well below what a user feels as a stall.
-export const FRAME_TARGET_MS = 50
+// The frame length that the steps aim at, below what a user feels as a stall. Part of a frame's
+// length does not depend on the step: the engine walks the whole list at each step.
+export const FRAME_TARGET_MS = 60
 const STEP_FIRST = 100
-const STEP_MIN = 10
+const STEP_MIN = 40
 const STEP_MAX = 2000
 
 // The next step's size after a frame of `frameMs` that followed a step of `step` rows.
 export function nextStep(step, frameMs) {
   if (!(frameMs > 0)) return step
-  if (frameMs > FRAME_TARGET_MS) return Math.max(STEP_MIN, Math.floor(step * (FRAME_TARGET_MS / frameMs) * 0.8))
-  if (frameMs < FRAME_TARGET_MS / 2) return Math.min(STEP_MAX, Math.ceil(step * 1.5))
+  if (frameMs > FRAME_TARGET_MS) return Math.max(STEP_MIN, Math.floor(step * (FRAME_TARGET_MS / frameMs)))
+  if (frameMs < FRAME_TARGET_MS * 0.6) return Math.min(STEP_MAX, Math.ceil(step * 1.5))
   return step
 }
 
