@@ -657,6 +657,7 @@ function table() {
   if (f.search_gene) add(`2 gene search, ${f.search_gene.rows ?? 40} rows (floor: markup)`, fmt(f.search_gene.ms), fmt(f.search_gene.floor_ms), ratio(f.search_gene.ratio), '<= 2x', met(f.search_gene.ratio <= 2))
   if (f.filter_keystroke) add(`3 filter keystroke over ${f.filter_keystroke.over_rows} rows`, fmt(f.filter_keystroke.ms), '-', '-', '<= 100 ms', met(f.filter_keystroke.ms <= 100))
   for (const [value, step] of Object.entries(f.filter_steps ?? {})) {
+    if (step === null || typeof step !== 'object' || !('first_ms' in step)) continue
     const to = `3 filter "${value === 'all' ? '' : value}" (${step.rows} rows)`
     add(`${to}: keystroke to first screen`, fmt(step.first_ms), '-', '-', '<= 100 ms', met(step.first_ms <= 100))
     add(`${to}: longest frame gap; until complete`, `${fmt(step.gap_ms)}; ${fmt(step.complete_ms)}`, '-', '-', '<= 100 ms', met(step.gap_ms <= 100))

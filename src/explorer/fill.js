@@ -10,8 +10,8 @@ export const FIRST_ROWS = 40
 // The frame length that the steps aim at, below what a user feels as a stall. Part of a frame's
 // length does not depend on the step: the engine walks the whole list at each step.
 export const FRAME_TARGET_MS = 60
-const STEP_FIRST = 100
-const STEP_MIN = 40
+const STEP_FIRST = 200
+const STEP_MIN = 100
 const STEP_MAX = 2000
 
 // The next step's size after a frame of `frameMs` that followed a step of `step` rows.
