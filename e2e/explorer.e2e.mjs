@@ -499,3 +499,65 @@ describe('the explorer on a generated data set', () => {
     assert.equal(inCell.boxes.length, genes.size)
   })
 })
+
+describe('the explorer on a long result list', () => {
+  // One cell line of 3,000 genes, strongest first as written; every tenth gene's name holds "k".
+  const GENES = Array.from({ length: 3000 }, (_, i) => ({
+    gene: `ENSG${String(i).padStart(5, '0')}`, gene_name: i % 10 === 0 ? `KIN${i}` : `G${i}`, ntpm: 3000 - i,
+  }))
+  const names = (rows) => rows.map((row) => row.gene_name.toUpperCase())
+  let session
+  before(async () => {
+    const data = Object.fromEntries(Object.entries(DATA).map(([name, value]) => [`${name}.json`, JSON.stringify(value)]))
+    data['tobrin_by_cell.json'] = JSON.stringify({ ...DATA.tobrin_by_cell, long: { genes: GENES } })
+    session = await startSession(display.display, { data })
+  })
+  after(() => session?.end())
+
+  // The cell pane right after `act` (a script run in the page) and once its boxes stop changing:
+  // its status, whether Export is enabled, and the box titles.
+  const pane = `
+    const column = document.querySelectorAll('#app > main > .container > .row > .col-6')[1]
+    const [field, filter] = column.querySelectorAll(':scope > .row input')
+    const [search, exportButton] = column.querySelectorAll(':scope > .row button')
+    const type = (input, text) => { input.value = text; input.dispatchEvent(new Event('input')) }
+    const seen = () => ({ status: column.querySelector('p').innerText.trim(), export: !exportButton.disabled,
+      boxes: [...column.querySelectorAll('.results > div h4 > a')].map((a) => a.textContent) })`
+  const during = (driver, act) => within(driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1]
+    const frame = () => new Promise((r) => requestAnimationFrame(() => r()))
+    ${pane}
+    ;(async () => { ${act}; await new Promise((r) => setTimeout(r)); return seen() })().then(done)`))
+  // Waits until the pane shows as many boxes as its count names.
+  const drawn = (driver) =>
+    eventually(async () => {
+      const now = await within(driver.executeScript(`${pane}
+      return seen()`))
+      const count = Number(now.status.match(/(\d+) filtered results$/)?.[1] ?? 0)
+      return now.boxes.length === count && now
+    }, 'the list to be drawn', 60_000)
+
+  test('ends with every box in order, keeps the count and Export exact while it fills, and a keystroke leaves the new list', async () => {
+    const { driver } = session
+    await loaded(driver)
+    const meanwhile = await during(driver, `type(field, 'long'); search.click()`)
+    assert.equal(meanwhile.status, '3000 results found for long 3000 filtered results')
+    assert.equal(meanwhile.export, true)
+    assert.deepEqual(meanwhile.boxes, names(GENES).slice(0, meanwhile.boxes.length))
+    assert.deepEqual((await drawn(driver)).boxes, names(GENES))
+
+    // the filter typed, emptied, and typed again while the full list is being drawn
+    const narrowed = GENES.filter((row) => row.gene_name.includes('K'))
+    await during(driver, `type(filter, 'k')`)
+    assert.deepEqual((await drawn(driver)).boxes, names(narrowed))
+    const typed = await during(driver, `type(filter, ''); await frame(); await frame(); type(filter, 'k')`)
+    assert.equal(typed.status, `3000 results found for long ${narrowed.length} filtered results`)
+    const shown = await drawn(driver)
+    assert.deepEqual(shown.boxes, names(narrowed))
+
+    // a new search while a long list is being drawn
+    await during(driver, `type(filter, ''); await frame(); type(field, 'hela'); search.click()`)
+    const hela = await drawn(driver)
+    assert.deepEqual(hela.boxes, ['TP53', 'ORPHAN1', 'KRAS', 'NRAS'])
+  })
+})

@@ -23,6 +23,8 @@ const SETS = {
   typical: { genes: 20000, cells: 100 },
   large: { genes: 20000, cells: 400 },
   full: { genes: 'all', cells: 1200 },
+  // the typical set with one more cell line, in which every gene is measured
+  wide: { from: 'typical' },
 }
 const DATA_FILES = [
   'tobrin_by_cell.json', 'tobrin_by_gene.json', 'all_rna_cell_lines.json', 'found_cellines.json',
@@ -45,11 +47,29 @@ const log = (...a) => console.error('[bench]', ...a)
 function dataSet(name) {
   const dir = join(OUT, 'sets', name)
   if (existsSync(`${dir}.done`)) return dir
+  if (SETS[name].from) return widened(SETS[name].from, dir)
   const { genes, cells } = SETS[name]
   log(`generating the ${name} set (${genes} genes x ${cells} cell lines)`)
   rmSync(dir, { recursive: true, force: true })
   execFileSync('node', [join(ROOT, 'scripts/make-sample-data.mjs'), '--out', dir, '--genes', String(genes),
     '--cells', String(cells), '--seed', '1'], { stdio: ['ignore', 'ignore', 'inherit'] })
+  writeFileSync(`${dir}.done`, '')
+  return dir
+}
+
+// A set made from another by adding the cell line "all genes", whose list holds the last row of
+// every gene of the set, so that its search shows one row per gene.
+function widened(from, dir) {
+  const source = dataSet(from)
+  log(`making the ${basename(dir)} set from the ${from} set`)
+  rmSync(dir, { recursive: true, force: true })
+  mkdirSync(dir, { recursive: true })
+  for (const name of DATA_FILES.filter((n) => n !== 'tobrin_by_cell.json')) linkSync(join(source, name), join(dir, name))
+  const byCell = JSON.parse(readFileSync(join(source, 'tobrin_by_cell.json'), 'utf8'))
+  const rows = new Map()
+  for (const entry of Object.values(byCell)) for (const row of entry.genes) rows.set(row.gene, row)
+  byCell['all genes'] = { genes: [...rows.values()] }
+  writeFileSync(join(dir, 'tobrin_by_cell.json'), JSON.stringify(byCell))
   writeFileSync(`${dir}.done`, '')
   return dir
 }
@@ -207,42 +227,71 @@ const PAGE_HELPERS = `
   const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))
   const type = (el, v) => { el.value = v; el.dispatchEvent(new Event('input', { bubbles: true })) }
   const inputs = document.querySelectorAll('input'), buttons = document.querySelectorAll('button')
-  const results = document.querySelectorAll('.results')
+  const columns = document.querySelectorAll('.container > .row > .col-6')
   // gene pane: search field 0, filter 1, Search button 0; cell pane: field 2, filter 3, button 2
-  const pane = (p) => ({ field: inputs[p ? 2 : 0], filter: inputs[p ? 3 : 1], button: buttons[p ? 2 : 0], results: results[p] })
+  const pane = (p) => ({ field: inputs[p ? 2 : 0], filter: inputs[p ? 3 : 1], button: buttons[p ? 2 : 0],
+    results: () => columns[p].querySelector('.results'),
+    // the rows the pane's count names (its narrowed list)
+    expected: () => Number(columns[p].querySelector('p > span')?.textContent.match(/\\d+/)?.[0] ?? 0) })
+  // Runs act() and follows the animation frames until the pane shows as many boxes as its count
+  // names: the first screen is painted at the second frame after the act; the longest gap between
+  // two frames' timestamps, from the act on, is the longest the window stood still.
+  const follow = (p, act) => new Promise((done) => {
+    const { results, expected } = pane(p)
+    const t0 = performance.now(), stamps = []
+    act()
+    const frame = (stamp) => {
+      stamps.push(stamp)
+      if (stamps.length >= 2 && results().children.length === expected()) {
+        let gap = stamps[0] - t0
+        for (let i = 1; i < stamps.length; i++) gap = Math.max(gap, stamps[i] - stamps[i - 1])
+        return done({ first: stamps[1] - t0, gap, complete: stamp - t0, frames: stamps.length, rows: results().children.length })
+      }
+      requestAnimationFrame(frame)
+    }
+    requestAnimationFrame(frame)
+  })
 `
 
-// A search from the click to the rows painted (two animation frames), then the floor: the same
-// finished markup set into the same place directly. Leaves the pane showing the rows.
-async function searchFigure(driver, cellPane, key) {
+// A search from the click to its first screen painted and to the whole list drawn, then the
+// floor: the same finished markup set into the same place directly. A search of `warm` first
+// (untimed) draws the pane's kind of boxes once, as the floor's markup has been drawn before it is
+// set. Leaves the pane showing the rows.
+async function searchFigure(driver, cellPane, key, warm = null) {
   return inPage(driver, `${PAGE_HELPERS}
-    const { field, button, results: box } = pane(${cellPane ? 1 : 0})
+    const p = ${cellPane ? 1 : 0}, { field, button, results } = pane(p)
+    const warm = ${JSON.stringify(warm)}
+    if (warm !== null) { type(field, warm); await frames(); await follow(p, () => button.click()) }
     type(field, 'no such entry'); await frames(); button.click(); await frames()
     type(field, ${JSON.stringify(key)}); await frames()
-    const t0 = performance.now(); button.click(); await frames(); const ms = performance.now() - t0
-    const rows = box.children.length
+    const seen = await follow(p, () => button.click())
+    const box = results()
     const markup = box.innerHTML
     const kept = [...box.childNodes]
     box.textContent = ''; await frames()
     const f0 = performance.now(); box.innerHTML = markup; await frames(); const floor = performance.now() - f0
     // put the program's own boxes back, so that the view goes on from where it was
     box.textContent = ''; box.append(...kept); await frames()
-    return { ms, floor, rows }`, 600_000)
+    return { ...seen, floor }`, 1_800_000)
 }
 
-// Keystrokes in the cell pane's filter over the rows shown, each to repainted.
-async function filterFigure(driver, text) {
+// Keystrokes in the cell pane's filter over the rows shown. `typed`: each step typed as a user
+// types, to its first screen painted; `steps`: each followed until its list is drawn.
+async function filterFigure(driver, text, steps) {
   return inPage(driver, `${PAGE_HELPERS}
-    const { filter, results: box } = pane(1)
-    const word = ${JSON.stringify(text)}, steps = []
-    for (let i = 1; i <= word.length; i++) steps.push(word.slice(0, i))
-    for (let i = word.length - 1; i >= 0; i--) steps.push(word.slice(0, i))
+    const { filter } = pane(1)
+    const word = ${JSON.stringify(text)}, typed = []
+    for (let i = 1; i <= word.length; i++) typed.push(word.slice(0, i))
+    for (let i = word.length - 1; i >= 0; i--) typed.push(word.slice(0, i))
     const times = []
-    for (const value of steps) {
+    for (const value of typed) {
       const t0 = performance.now(); type(filter, value); await frames()
-      times.push({ value, ms: performance.now() - t0, rows: box.children.length })
+      times.push({ value, ms: performance.now() - t0, rows: pane(1).expected() })
     }
-    return times`, 600_000)
+    await follow(1, () => {})
+    const followed = []
+    for (const value of ${JSON.stringify(steps)}) followed.push({ value, ...(await follow(1, () => type(filter, value))) })
+    return { times, followed }`, 1_800_000)
 }
 
 // ---- figures
@@ -250,11 +299,38 @@ async function filterFigure(driver, text) {
 const results = { load_average_at_start: loadavg(), runs: RUNS, figures: {} }
 const figure = (name, value) => (results.figures[name] = { ...value, runs: RUNS, load_average: loadavg() })
 
+// The issue's keystrokes in the cell pane's filter, each followed until its list is drawn.
+const FILTER_STEPS = ['k', 'kr', 'k', '']
+
+// A cell-line search's figures over runs: click to the first screen painted, the longest frame
+// gap, and the time until the list is complete against the markup set directly.
+const searchRows = (runs, key) => ({ ms: median(runs.map((r) => r.complete)), floor_ms: median(runs.map((r) => r.floor)),
+  ratio: median(runs.map((r) => r.complete)) / median(runs.map((r) => r.floor)), goal_ratio: 1.5,
+  first_ms: median(runs.map((r) => r.first)), gap_ms: Math.max(...runs.map((r) => r.gap)), rows: runs[0]?.rows, cell_line: key, all: runs })
+
+// The largest cell line of the wide set, 20,000 rows, in sessions of its own.
+async function wideSessions(display) {
+  const dir = dataSet('wide')
+  const runs = []
+  for (let run = 0; run < Math.max(1, Math.min(RUNS, 3)); run++) {
+    log(`wide set, session ${run + 1}`)
+    const session = await openSession(display, dir)
+    try {
+      const state = await waitLoaded(session.driver)
+      if (state.failure) throw new Error(`the wide set failed to load: ${state.failure}`)
+      runs.push(await searchFigure(session.driver, true, 'all genes'))
+    } finally {
+      await session.end()
+    }
+  }
+  figure('search_cell_wide', searchRows(runs, 'all genes'))
+}
+
 async function typicalSessions(display, wanted) {
   const dir = dataSet('typical')
   const cell = largestCellLine(dir)
-  const load = [], floor = [], warmFloor = [], memory = [], search = [], searchFloor = [], gene = [], geneFloor = [], keys = []
-  let searchRows = 0, geneRows = 0, measures = null, memoryDetail = null
+  const load = [], floor = [], warmFloor = [], memory = [], search = [], wide = [], gene = [], geneFloor = [], keys = [], steps = []
+  let measures = null, memoryDetail = null
   for (let run = 0; run < RUNS; run++) {
     log(`typical set, session ${run + 1} of ${RUNS}`)
     const session = await openSession(display, dir)
@@ -271,12 +347,14 @@ async function typicalSessions(display, wanted) {
       }
       if (wanted.has('load')) warmFloor.push(await loadFloor(driver))
       if (wanted.has('search') || wanted.has('filter')) {
-        const s = await searchFigure(driver, true, cell.key)
-        search.push(s.ms), searchFloor.push(s.floor), (searchRows = s.rows)
-        const g = await searchFigure(driver, false, 'tp53')
-        gene.push(g.ms), geneFloor.push(g.floor), (geneRows = g.rows)
+        search.push(await searchFigure(driver, true, cell.key))
+        const g = await searchFigure(driver, false, 'tp53', 'kras')
+        gene.push(g.first), geneFloor.push(g.floor)
       }
-      if (wanted.has('filter')) keys.push(...(await filterFigure(driver, 'kras')))
+      if (wanted.has('filter')) {
+        const f = await filterFigure(driver, 'kras', FILTER_STEPS)
+        keys.push(...f.times), steps.push(f.followed)
+      }
     } finally {
       await session.end()
     }
@@ -288,13 +366,16 @@ async function typicalSessions(display, wanted) {
       all_warm_floor_ms: warmFloor, page_measures: measures })
   if (wanted.has('memory')) figure('memory_typical', { mb: median(memory), all_mb: memory, processes: memoryDetail })
   if (wanted.has('search')) {
-    figure('search_cell', { ms: median(search), floor_ms: median(searchFloor), ratio: median(search) / median(searchFloor),
-      goal_ratio: 1.5, rows: searchRows, cell_line: cell.key, all_ms: search, all_floor_ms: searchFloor })
-    figure('search_gene', { ms: median(gene), floor_ms: median(geneFloor), ratio: median(gene) / median(geneFloor), rows: geneRows,
-      all_ms: gene, all_floor_ms: geneFloor })
+    figure('search_cell', searchRows(search, cell.key))
+    figure('search_gene', { ms: median(gene), floor_ms: median(geneFloor), ratio: median(gene) / median(geneFloor), goal_ratio: 2,
+      rows: 40, all_ms: gene, all_floor_ms: geneFloor })
   }
   if (wanted.has('filter'))
-    figure('filter_keystroke', { ms: median(keys.map((k) => k.ms)), goal_ms: 100, over_rows: searchRows, keystrokes: keys })
+    figure('filter_steps', Object.fromEntries(FILTER_STEPS.map((value, i) => [value === '' ? 'all' : value, {
+      first_ms: median(steps.map((run) => run[i].first)), gap_ms: Math.max(...steps.map((run) => run[i].gap)),
+      complete_ms: median(steps.map((run) => run[i].complete)), rows: steps[0][i].rows, all: steps.map((run) => run[i]) }])))
+  if (wanted.has('filter'))
+    figure('filter_keystroke', { ms: median(keys.map((k) => k.ms)), goal_ms: 100, over_rows: search[0]?.rows, keystrokes: keys })
 }
 
 async function largeLoad(display) {
@@ -438,9 +519,9 @@ async function scaleFigure(display) {
       out.page_measures = state.measures
       if (!state.failure) {
         const s = await searchFigure(driver, true, cell.key)
-        Object.assign(out, { cell_search_ms: s.ms, cell_rows: s.rows })
+        Object.assign(out, { cell_search_ms: s.complete, cell_first_ms: s.first, cell_gap_ms: s.gap, cell_rows: s.rows })
         const g = await searchFigure(driver, false, 'tp53')
-        Object.assign(out, { gene_search_ms: g.ms, gene_rows: g.rows })
+        Object.assign(out, { gene_search_ms: g.complete, gene_rows: g.rows })
         // export the cell pane's rows through the save dialog
         const target = join(session.folder.dir, 'export.csv')
         const t0 = performance.now()
@@ -568,9 +649,19 @@ function table() {
   if (f.load_typical?.warm_floor_ms) add('1 load, typical (floor: the same after a load)', fmt(f.load_typical.ms), fmt(f.load_typical.warm_floor_ms), ratio(f.load_typical.warm_ratio), '-', met())
   if (f.load_large) add('1 load, large (floor: decode+parse)', fmt(f.load_large.ms), fmt(f.load_large.floor_ms), ratio(f.load_large.ratio), '-', met())
   if (f.load_large?.warm_floor_ms) add('1 load, large (floor: the same after a load)', fmt(f.load_large.ms), fmt(f.load_large.warm_floor_ms), ratio(f.load_large.warm_ratio), '-', met())
-  if (f.search_cell) add(`2 cell search, ${f.search_cell.rows} rows (floor: markup)`, fmt(f.search_cell.ms), fmt(f.search_cell.floor_ms), ratio(f.search_cell.ratio), '<= 1.5x', met(f.search_cell.ratio <= 1.5))
-  if (f.search_gene) add(`2 gene search, ${f.search_gene.rows} rows (floor: markup)`, fmt(f.search_gene.ms), fmt(f.search_gene.floor_ms), ratio(f.search_gene.ratio), '-', met())
+  for (const c of [f.search_cell, f.search_cell_wide].filter(Boolean)) {
+    add(`2 cell search, ${c.rows} rows: until complete (floor: markup)`, fmt(c.ms), fmt(c.floor_ms), ratio(c.ratio), '<= 1.5x', met(c.ratio <= 1.5))
+    add(`2 cell search, ${c.rows} rows: click to first screen`, fmt(c.first_ms), '-', '-', '<= 100 ms', met(c.first_ms <= 100))
+    add(`2 cell search, ${c.rows} rows: longest frame gap`, fmt(c.gap_ms), '-', '-', '<= 100 ms', met(c.gap_ms <= 100))
+  }
+  if (f.search_gene) add(`2 gene search, ${f.search_gene.rows ?? 40} rows (floor: markup)`, fmt(f.search_gene.ms), fmt(f.search_gene.floor_ms), ratio(f.search_gene.ratio), '<= 2x', met(f.search_gene.ratio <= 2))
   if (f.filter_keystroke) add(`3 filter keystroke over ${f.filter_keystroke.over_rows} rows`, fmt(f.filter_keystroke.ms), '-', '-', '<= 100 ms', met(f.filter_keystroke.ms <= 100))
+  for (const [value, step] of Object.entries(f.filter_steps ?? {})) {
+    if (step === null || typeof step !== 'object' || !('first_ms' in step)) continue
+    const to = `3 filter "${value === 'all' ? '' : value}" (${step.rows} rows)`
+    add(`${to}: keystroke to first screen`, fmt(step.first_ms), '-', '-', '<= 100 ms', met(step.first_ms <= 100))
+    add(`${to}: longest frame gap; until complete`, `${fmt(step.gap_ms)}; ${fmt(step.complete_ms)}`, '-', '-', '<= 100 ms', met(step.gap_ms <= 100))
+  }
   if (f.memory_typical) add('4 peak RSS, all processes (floor: bare page)', fmt(f.memory_typical.mb, 'MB'), fmt(f.memory_typical.floor_mb, 'MB'), ratio(f.memory_typical.ratio), '<= 1.2x', met(f.memory_typical.ratio <= 1.2))
   if (f.startup_small) add('5 start-up, small (floor: bare window)', fmt(f.startup_small.ms), fmt(f.startup_small.floor_ms), ratio(f.startup_small.ratio), '<= 1.2x', met(f.startup_small.ratio <= 1.2))
   if (f.bridge) {
@@ -606,6 +697,7 @@ if (wanted.has('startup') || wanted.has('memory')) buildFloorView()
 const display = await startDisplay()
 try {
   if (['load', 'search', 'filter', 'memory'].some((w) => wanted.has(w)) || wanted.has('peer')) await typicalSessions(display.display, wanted.has('peer') ? new Set([...wanted, 'load']) : wanted)
+  if (wanted.has('search')) await wideSessions(display.display)
   if (wanted.has('memory')) await memoryFloor(display.display)
   if (wanted.has('load')) await largeLoad(display.display)
   if (wanted.has('startup')) await startupFigure(display.display)

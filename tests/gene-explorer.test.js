@@ -463,3 +463,138 @@ describe('export', () => {
     expect(status('cell')).toBe('done! ')
   })
 })
+
+describe('long lists', () => {
+  // A cell line of many genes, strongest first by construction; every tenth gene's name holds "k".
+  const GENES = 1500
+  const bigLine = () => ({
+    big: {
+      genes: Array.from({ length: GENES }, (_, i) => ({
+        gene: `ensg${i}`, gene_name: i % 10 === 0 ? `KIN${i}` : `G${i}`, ntpm: GENES - i,
+      })),
+    },
+    small: { genes: [{ gene: 'ensg3', gene_name: 'G3', ntpm: 1 }, { gene: 'ensg7', gene_name: 'G7', ntpm: 2 }] },
+  })
+  const names = (which) => boxes(which).map((box) => box.querySelector('h4').textContent)
+  const upperNames = (rows) => rows.map((row) => row.gene_name.toUpperCase())
+  const allRows = () => bigLine().big.genes
+  const withK = () => allRows().filter((row) => row.gene_name.toLowerCase().includes('k'))
+  // Whether the boxes shown begin with the list's first rows and hold nothing but its rows, in
+  // its order.
+  const headOf = (shown, list) => {
+    let at = 0
+    for (const name of shown) {
+      while (at < list.length && list[at] !== name) at++
+      if (at++ === list.length) return false
+    }
+    return shown.length > 0 && shown.slice(0, 20).join() === list.slice(0, 20).join()
+  }
+
+  // Runs animation frames until the fill has ended; answers how many it took.
+  async function framesUntilDrawn() {
+    for (let frames = 1; frames < 1000; frames++) {
+      vi.advanceTimersToNextFrame()
+      await nextTick()
+      if (vi.getTimerCount() === 0) return frames
+    }
+    throw new Error('the fill did not end')
+  }
+
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame'] })
+  })
+  afterEach(() => {
+    vi.useRealTimers()
+  })
+
+  async function searchedBig() {
+    fakeFiles({ texts: { 'tobrin_by_cell.json': JSON.stringify(bigLine()) } })
+    mount()
+    await settle()
+    const { field, search } = controls('cell')
+    await type(field, 'big')
+    await click(search)
+  }
+
+  it('draws the first rows at once and ends with every box in order, the count and Export exact meanwhile', async () => {
+    await searchedBig()
+    const first = names('cell')
+    expect(first.length).toBeLessThan(GENES)
+    expect(headOf(first, upperNames(allRows()))).toBe(true)
+    expect(status('cell')).toBe(`${GENES} results found for big ${GENES} filtered results`)
+    expect(controls('cell').exportButton.disabled).toBe(false)
+
+    // the export takes the whole list, however much of it is drawn
+    bridge.showSaveDialog.mockResolvedValueOnce('/tmp/big.csv')
+    await click(controls('cell').exportButton)
+    expect(bridge.saveTextFile.mock.calls[0][1].split('\n')).toHaveLength(GENES + 2)
+
+    expect(await framesUntilDrawn()).toBeGreaterThan(1)
+    expect(names('cell')).toEqual(upperNames(allRows()))
+    expect(status('cell')).toBe(`done! ${GENES} filtered results`)
+  })
+
+  it('leaves exactly the new list after a keystroke or a search during a fill', async () => {
+    await searchedBig()
+    vi.advanceTimersToNextFrame()
+    await nextTick()
+    const { filter, field, search } = controls('cell')
+
+    await type(filter, 'k')
+    // the new list's first rows at once, its count exact
+    expect(headOf(names('cell'), upperNames(withK()))).toBe(true)
+    expect(status('cell')).toBe(`${GENES} results found for big ${withK().length} filtered results`)
+    vi.advanceTimersToNextFrame()
+    await nextTick()
+
+    await type(filter, '')
+    expect(headOf(names('cell'), upperNames(allRows()))).toBe(true)
+    await framesUntilDrawn()
+    expect(names('cell')).toEqual(upperNames(allRows()))
+
+    // a keystroke that matches nothing mid-fill: no box, no count, Export still enabled
+    await type(filter, 'x')
+    vi.advanceTimersToNextFrame()
+    await type(filter, 'xq')
+    expect(boxes('cell')).toEqual([])
+    expect(status('cell')).toBe(`${GENES} results found for big `)
+    expect(controls('cell').exportButton.disabled).toBe(false)
+
+    await type(filter, '')
+    vi.advanceTimersToNextFrame()
+    await nextTick()
+    await type(field, 'small')
+    await click(search)
+    await framesUntilDrawn()
+    expect(names('cell')).toEqual(['G7', 'G3'])
+    expect(status('cell')).toBe('2 results found for small 2 filtered results')
+  })
+
+  it('keeps the boxes of rows that stay when a filter is cleared', async () => {
+    await searchedBig()
+    await type(controls('cell').filter, 'k')
+    await framesUntilDrawn()
+    const before = boxes('cell')
+    expect(before).toHaveLength(withK().length)
+    await type(controls('cell').filter, '')
+    // the rows of the narrower list are drawn at once, in place, with the new list's first rows
+    const drawn = names('cell')
+    expect(headOf(drawn, upperNames(allRows()))).toBe(true)
+    expect(drawn.filter((name) => name.startsWith('KIN'))).toEqual(upperNames(withK()))
+    await framesUntilDrawn()
+    const after = boxes('cell')
+    expect(after.map((b) => b.querySelector('h4').textContent)).toEqual(upperNames(allRows()))
+    // the same elements, not new ones
+    expect(after[0]).toBe(before[0])
+    expect(after[10]).toBe(before[1])
+    expect(after[GENES - 10]).toBe(before.at(-1))
+  })
+
+  it('stops filling when the view goes', async () => {
+    await searchedBig()
+    expect(vi.getTimerCount()).toBe(1)
+    app.unmount()
+    app = null
+    expect(vi.getTimerCount()).toBe(0)
+  })
+})
