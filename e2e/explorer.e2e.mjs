@@ -10,6 +10,7 @@ import { fileURLToPath } from 'node:url'
 import { after, before, describe, test } from 'node:test'
 import { By, Key } from 'selenium-webdriver'
 import { answerFileDialog, screenshot, startDisplay, startSession, waitFor, within } from './harness.mjs'
+import { controls, IN_PAGE, look } from './explorer-view.mjs'
 
 const TP53 = {
   synonyms: 'TP53,P53,LFS1',
@@ -110,45 +111,6 @@ after(() => display?.stop())
 
 // Polls the check until it answers something true.
 const eventually = (check, what, ms = 15_000) => waitFor(check, ms, what)
-
-// What the user sees of the page, pane by pane: rendered texts of the status, the failure line,
-// the spinner, the buttons, the card and the boxes.
-async function look(driver) {
-  return within(
-    driver.executeScript(`
-      const lines = (e) => e.innerText.split('\\n').map((l) => l.trim()).filter(Boolean)
-      const link = (a) => ({ text: a.innerText, href: a.getAttribute('href'), target: a.getAttribute('target') })
-      const panes = document.querySelectorAll('#app > main > .container > .row > .col-6')
-      const pane = (p) => {
-        const [search, exportButton] = p.querySelectorAll(':scope > .row button')
-        const statusBlock = p.querySelector(':scope > .row > div:nth-child(3)')
-        const failure = statusBlock.querySelector('p.text-danger')
-        const card = p.querySelector(':scope > .bg-white.my-4.p-3')
-        const boxes = [...p.querySelectorAll('.results > div')]
-        return {
-          status: statusBlock.querySelector('p').innerText.trim(),
-          spinner: !!statusBlock.querySelector('.fa-spinner.fa-spin-pulse'),
-          failure: failure ? failure.innerText.trim() : null,
-          search: !search.disabled,
-          export: !exportButton.disabled,
-          card: card && { lines: lines(card), links: [...card.querySelectorAll('a')].map(link) },
-          boxes: boxes.map(lines),
-          links: boxes.map((b) => [...b.querySelectorAll('a')].map(link)),
-        }
-      }
-      return { gene: pane(panes[0]), cell: pane(panes[1]) }
-    `),
-  )
-}
-
-const controls = async (driver, which) => {
-  const pane = await within(
-    driver.findElement(By.css(`#app > main > .container > .row > .col-6:nth-child(${which === 'gene' ? 1 : 2})`)),
-  )
-  const [search, exportButton] = await within(pane.findElements(By.css(':scope > .row button')))
-  const [field, filter] = await within(pane.findElements(By.css(':scope > .row input')))
-  return { search, exportButton, field, filter }
-}
 
 // Replaces a field's text by typing, as a user does: select all, delete, type.
 async function type(input, text) {
@@ -433,7 +395,7 @@ describe('the explorer when the seventh data file is missing', () => {
     for (const [which, status] of [['gene', 'Gene DB Loaded!'], ['cell', 'Cell DB Loaded!']]) {
       assert.deepEqual(
         seen[which],
-        { status, spinner: false, failure, search: false, export: false, card: null, boxes: [], links: [] },
+        { status, spinner: false, failure, search: false, export: false, card: null, boxes: [], links: [], titles: [] },
         `the ${which} pane`,
       )
     }
@@ -516,13 +478,12 @@ describe('the explorer on a long result list', () => {
 
   // The cell pane right after `act` (a script run in the page) and once its boxes stop changing:
   // its status, whether Export is enabled, and the box titles.
-  const pane = `
-    const column = document.querySelectorAll('#app > main > .container > .row > .col-6')[1]
-    const [field, filter] = column.querySelectorAll(':scope > .row input')
-    const [search, exportButton] = column.querySelectorAll(':scope > .row button')
-    const type = (input, text) => { input.value = text; input.dispatchEvent(new Event('input')) }
-    const seen = () => ({ status: column.querySelector('p').innerText.trim(), export: !exportButton.disabled,
-      boxes: [...column.querySelectorAll('.results > div h4 > a')].map((a) => a.textContent) })`
+  const pane = `${IN_PAGE}
+    const cells = explorerPane('cell')
+    const { field, filter, search } = cells
+    const type = fill
+    const seen = () => ({ status: cells.status.innerText.trim(), export: !cells.exportButton.disabled,
+      boxes: cells.boxes.flatMap((box) => [...box.querySelectorAll('h4 > a')]).map((a) => a.textContent) })`
   const during = (driver, act) => within(driver.executeAsyncScript(`
     const done = arguments[arguments.length - 1]
     const frame = () => new Promise((r) => requestAnimationFrame(() => r()))

@@ -6,8 +6,8 @@ import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSyn
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { after, before, describe, test } from 'node:test'
-import { answerFileDialog, inPage, startDisplay, startSession, within } from './harness.mjs'
-import { reloadAndSettle, search, VALID } from './explorer-view.mjs'
+import { answerFileDialog, inPage, startDisplay, startSession, waitFor, within } from './harness.mjs'
+import { IN_PAGE, look, reloadAndSettle, search, VALID } from './explorer-view.mjs'
 
 let display
 before(async () => {
@@ -160,16 +160,13 @@ describe('bridge calls from the console', () => {
       const before = readdirSync(full).sort()
 
       await reloadAndSettle(driver)
-      const shown = await search(driver, 0, 'tp53')
-      assert.equal(shown.panes[0].boxes.length, 200)
-      await within(driver.executeScript(`document.querySelectorAll('.container > .row > .col-6')[0].querySelectorAll('button')[1].click()`))
+      const shown = await search(driver, 'gene', 'tp53')
+      assert.equal(shown.panes.gene.boxes.length, 200)
+      await within(driver.executeScript(`${IN_PAGE} explorerPane('gene').exportButton.click()`))
       await answerFileDialog(display.display, 'Save File', earlier)
-      const end = Date.now() + 20_000
-      let status
-      do {
-        await new Promise((r) => setTimeout(r, 100))
-        status = await within(driver.executeScript(`return document.querySelector('.container > .row > .col-6 p').textContent.trim()`))
-      } while (!status.startsWith('Export failed') && Date.now() < end)
+      const failed = async () => (await look(driver)).gene.status.startsWith('Export failed')
+      await waitFor(failed, 20_000, 'the failed export').catch(() => {})
+      const { status } = (await look(driver)).gene
       assert.match(status, new RegExp(`^Export failed: failed to write bytes to file at path: ${earlier} with error: No space left on device`))
       assert.equal(readFileSync(earlier, 'utf8'), earlierText, 'the earlier file stays whole')
       assert.deepEqual(readdirSync(full).sort(), before, 'no partial file is left behind')
@@ -295,11 +292,12 @@ describe('bridge calls from the console', () => {
     // An export writes the pane's text; each of these writes about 1 MB, so a kept body shows.
     const round = async (n) => {
       for (let i = 0; i < n; i++) {
-        await search(driver, 0, i % 2 ? 'tp53' : 'kras')
-        await search(driver, 1, 'hela')
+        await search(driver, 'gene', i % 2 ? 'tp53' : 'kras')
+        await search(driver, 'cell', 'hela')
         const answer = await inPage(
           driver,
-          `const rows = [...document.querySelectorAll('.results > div')].map((b) => b.textContent).join(';')
+          `${IN_PAGE}
+           const rows = [...explorerPane('gene').boxes, ...explorerPane('cell').boxes].map((b) => b.textContent).join(';')
            return settled(invoke('plugin:fs|write_text_file', new TextEncoder().encode(rows.repeat(Math.ceil(1048576 / rows.length)).slice(0, 1048576)),
              { headers: { path: encodeURIComponent(${JSON.stringify(target)}), options: 'undefined' } }))`,
         )

@@ -16,7 +16,7 @@ after(() => display?.stop())
 
 const loaded = (panes) => {
   assert.deepEqual(
-    panes.map((p) => [p.failure, p.spinner, p.search]),
+    [panes.gene, panes.cell].map((p) => [p.failure, p.spinner, p.search]),
     [[null, false, true], [null, false, true]],
     `loaded in full: ${JSON.stringify(panes)}`,
   )
@@ -25,13 +25,13 @@ const loaded = (panes) => {
 // Loading stopped at `path`: both panes show the failure with the file's path and `error`, no
 // spinner turns, searching stays disabled, and the status texts are those of the files before it.
 const stoppedAt = (path, error, statuses) => (panes) => {
-  for (const pane of panes) {
+  for (const pane of [panes.gene, panes.cell]) {
     assert.ok(pane.failure?.startsWith(`Could not load ${path}: `), `failure line: ${JSON.stringify(pane)}`)
     assert.match(pane.failure, error)
     assert.equal(pane.spinner, false)
     assert.equal(pane.search, false)
   }
-  assert.deepEqual(panes.map((p) => p.status), statuses)
+  assert.deepEqual([panes.gene.status, panes.cell.status], statuses)
 }
 const NOTHING_LOADED = ['Loading Gene DB..', 'Loading Cell lines DB..']
 const BOTH_LOADED = ['Gene DB Loaded!', 'Cell DB Loaded!']
@@ -51,7 +51,7 @@ const CASES = [
       for (const [name, text] of Object.entries(VALID)) writeFile(join(dir, name), BOM + text)
     },
     loaded: loaded,
-    search: [0, 'p53', ['A549 7.5', 'HELA 5'], '2 results found for tp53'],
+    search: ['gene', 'p53', ['A549 7.5', 'HELA 5'], '2 results found for tp53'],
   },
   {
     name: 'malformed UTF-8 in the texts of the by-gene and the details file',
@@ -61,7 +61,7 @@ const CASES = [
     },
     loaded: loaded,
     // every malformed sequence reads as replacement characters, without an error
-    search: [0, 'tp53', [`X${new TextDecoder().decode(BROKEN)} 2`], '1 results found for tp53'],
+    search: ['gene', 'tp53', [`X${new TextDecoder().decode(BROKEN)} 2`], '1 results found for tp53'],
   },
   {
     name: 'a first file that is no JSON',
@@ -104,10 +104,10 @@ const CASES = [
     prepare: (dir) =>
       writeFile(join(dir, 'tobrin_by_gene.json'), json({ tp53: { cells: 'HeLa' }, kras: null, myc: { cells: { cell: 'HeLa' } } })),
     loaded: loaded,
-    search: [0, 'tp53', [], '0 results found for tp53'],
+    search: ['gene', 'tp53', [], '0 results found for tp53'],
     more: [
-      [0, 'kras', [], '0 results found for kras'],
-      [0, 'myc', [], '0 results found for myc'],
+      ['gene', 'kras', [], '0 results found for kras'],
+      ['gene', 'myc', [], '0 results found for myc'],
     ],
   },
   {
@@ -131,11 +131,11 @@ const CASES = [
     loaded: loaded,
     // the rows that are objects are shown (a row without a number sorts anywhere); a missing
     // number or name shows as nothing
-    search: [0, 'tp53', ['42 1', 'A549 3', 'HELA'], '3 results found for tp53', 'any order'],
+    search: ['gene', 'tp53', ['42 1', 'A549 3', 'HELA'], '3 results found for tp53', 'any order'],
     more: [
-      [0, 'p53', [], 'No results found for 53'],
-      [1, 'HeLa', ['8', 'x'], '2 results found for hela'],
-      [1, 'a549', [], '0 results found for a549'],
+      ['gene', 'p53', [], 'No results found for 53'],
+      ['cell', 'HeLa', ['8', 'x'], '2 results found for hela'],
+      ['cell', 'a549', [], '0 results found for a549'],
     ],
   },
 ]
@@ -184,7 +184,7 @@ describe('data files as they come', () => {
       for (const [pane, text, boxes, status, anyOrder] of [c.search, ...(c.more ?? [])].filter(Boolean)) {
         const after = await search(driver, pane, text)
         assert.deepEqual(after.errors, [], `no error for "${text}"`)
-        const shown = after.panes[pane].boxes
+        const shown = after.panes[pane].titles
         assert.deepEqual(anyOrder ? [...shown].sort() : shown, boxes, `boxes for "${text}"`)
         assert.ok(after.panes[pane].status.startsWith(status), `status for "${text}": ${after.panes[pane].status}`)
       }
@@ -207,8 +207,8 @@ describe('data files as they come', () => {
     closeSync(fd)
     const [pid] = session.pids()
     loaded(await reloadAndSettle(driver, 120_000))
-    const after = await search(driver, 0, 'tp53')
-    assert.deepEqual(after.panes[0].boxes, ['A549 7.5', 'HELA 5'])
+    const after = await search(driver, 'gene', 'tp53')
+    assert.deepEqual(after.panes.gene.titles, ['A549 7.5', 'HELA 5'])
     const peak = Number(/VmHWM:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) * 1024
     assert.ok(peak < size, `the UI process peaked at ${peak} bytes`)
     rmSync(join(assets, 'all_rna_cell_lines.json'))

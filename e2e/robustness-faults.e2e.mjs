@@ -6,7 +6,7 @@ import { existsSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'no
 import { join } from 'node:path'
 import { after, before, describe, test } from 'node:test'
 import { answerFileDialog, startDisplay, startSession, waitFor, within } from './harness.mjs'
-import { reloadAndSettle, search, VALID } from './explorer-view.mjs'
+import { IN_PAGE, reloadAndSettle, search, VALID } from './explorer-view.mjs'
 
 let display
 before(async () => {
@@ -16,8 +16,6 @@ after(() => display?.stop())
 
 const xdotool = (...args) =>
   execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display.display }, encoding: 'utf8', timeout: 5_000 })
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 
 // The web processes whose parent chain leads to the UI process.
 function webProcessesOf(uiPid) {
@@ -56,11 +54,10 @@ describe('the web process killed under the page', () => {
     const [pid] = session.pids()
     await reloadAndSettle(driver)
     const spots = await within(
-      driver.executeScript(`
-        const pane = document.querySelectorAll('.container > .row > .col-6')[0]
+      driver.executeScript(`${IN_PAGE}
         const centre = (e) => { const r = e.getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)] }
-        const [search, exportButton] = pane.querySelectorAll('button')
-        return { field: centre(pane.querySelector('input')), search: centre(search), export: centre(exportButton) }
+        const { field, search, exportButton } = explorerPane('gene')
+        return { field: centre(field), search: centre(search), export: centre(exportButton) }
       `),
     )
     const [web] = webProcessesOf(pid)
@@ -85,7 +82,8 @@ describe('the web process killed under the page', () => {
       xdotool('type', '--delay', '5', 'tp53')
       xdotool('mousemove', ...spots.search.map(String), 'click', '1', 'sleep', '0.2')
       xdotool('mousemove', ...spots.export.map(String), 'click', '1')
-      for (let i = 0; i < 30 && !dialogOpen(); i++) await sleep(100)
+      // no dialog within 3 s: the page had no data yet, and the next attempt types and clicks again
+      await waitFor(dialogOpen, 3_000, 'the save dialog').catch(() => {})
     }
     await answerFileDialog(display.display, 'Save File', exported)
     const text = await waitFor(async () => existsSync(exported) && readFileSync(exported, 'utf8'), 10_000, 'the export')
@@ -116,12 +114,12 @@ describe('data files removed or replaced while the program runs', () => {
     await reloadAndSettle(driver)
     rmSync(join(folder.dir, 'assets', 'tobrin_by_gene.json'))
     writeFileSync(join(folder.dir, 'assets', 'tobrin_by_cell.json'), '{"replaced": ')
-    const kept = await search(driver, 0, 'p53')
-    assert.deepEqual(kept.panes[0].boxes, ['A549 7.5', 'HELA 5'], 'the loaded data stays')
-    assert.deepEqual((await search(driver, 1, 'hela')).panes[1].boxes, ['TP53 5'])
+    const kept = await search(driver, 'gene', 'p53')
+    assert.deepEqual(kept.panes.gene.titles, ['A549 7.5', 'HELA 5'], 'the loaded data stays')
+    assert.deepEqual((await search(driver, 'cell', 'hela')).panes.cell.titles, ['TP53 5'])
 
     const panes = await reloadAndSettle(driver)
-    for (const pane of panes) {
+    for (const pane of [panes.gene, panes.cell]) {
       assert.match(pane.failure ?? '', /^Could not load \.\/assets\/tobrin_by_cell\.json: /)
       assert.equal(pane.search, false)
     }
