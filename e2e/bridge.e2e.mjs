@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { after, before, describe, test } from 'node:test'
 import { By } from 'selenium-webdriver'
-import { answerFileDialog, inPage, startDisplay, startSession, within } from './harness.mjs'
+import { answerFileDialog, inPage, startDisplay, startSession, waitFor, within } from './harness.mjs'
 
 let display
 before(async () => {
@@ -144,8 +144,7 @@ describe('the bridge', () => {
     // A click on the icon inside a footer link counts as a click on the link.
     await within(driver.findElement(By.css('a[href="https://social.example/company/tobrin"] i')).click())
     await within(driver.findElement(By.css('a[href="mailto:info@varnel.example"]')).click())
-    const end = Date.now() + 10_000
-    while (session.opened().length < 2 && Date.now() < end) await new Promise((r) => setTimeout(r, 100))
+    await waitFor(() => session.opened().length >= 2, 10_000, 'the handler to receive both addresses').catch(() => {})
     assert.deepEqual(session.opened().sort(), ['https://social.example/company/tobrin', 'mailto:info@varnel.example'])
     assert.equal(await within(driver.getCurrentUrl()), 'trama://localhost/index.html', 'the page stays')
   })
@@ -156,6 +155,7 @@ describe('the bridge', () => {
       driver,
       `let answered = false
        window.__TRAMA_NATIVE__.invoke('plugin:app|name', 'not-the-key', '{}', '{}', null, () => (answered = true))
+       // a fixed wait: an answer, if one came, would come well within a second
        await new Promise((r) => setTimeout(r, 1000))
        return answered`,
     )
