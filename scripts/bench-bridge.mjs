@@ -4,18 +4,13 @@
 import { mkdirSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { inPage, startDisplay, startSession } from '../e2e/harness.mjs'
+import { median } from './bench/median.mjs'
 
 const SIZE = 200 * 1024 * 1024
 const RUNS = 5
 const CALLS = 1000
 // The page's clock is coarse: calls are timed in batches of ten.
 const BATCH = 10
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b)
-  const mid = sorted.length >> 1
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2
-}
 
 const display = await startDisplay()
 const session = await startSession(display.display)

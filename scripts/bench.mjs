@@ -14,6 +14,7 @@ import { loadavg, tmpdir } from 'node:os'
 import { basename, dirname, extname, join, resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { BUILD, answerFileDialog, inPage, programFolder, startDisplay, startSession } from '../e2e/harness.mjs'
+import { median } from './bench/median.mjs'
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..')
 const OUT = join(ROOT, 'build/bench')
@@ -34,12 +35,6 @@ const LOAD_TIMEOUT_MS = 15 * 60_000
 // extra environment for the program's sessions, as JSON (for trying the webview's own switches)
 const PROGRAM_ENV = JSON.parse(process.env.BENCH_PROGRAM_ENV ?? '{}')
 
-const median = (values) => {
-  const sorted = values.filter((v) => Number.isFinite(v)).sort((a, b) => a - b)
-  if (sorted.length === 0) return NaN
-  const mid = sorted.length >> 1
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2
-}
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 const log = (...a) => console.error('[bench]', ...a)
 
