@@ -38,9 +38,9 @@ function freePort() {
   })
 }
 
-// Polls `check` until it answers something true, and answers that. A check that throws counts as
-// not yet; its last error is named if time runs out.
-export async function waitFor(check, ms, what) {
+// Polls `check` every `every` ms until it answers something true, and answers that. A check that
+// throws counts as not yet; its last error is named if time runs out.
+export async function waitFor(check, ms, what, every = 50) {
   const end = Date.now() + ms
   let failure = null
   for (;;) {
@@ -52,7 +52,7 @@ export async function waitFor(check, ms, what) {
     }
     if (Date.now() > end)
       throw new Error(`timed out waiting for ${what}${failure ? ` (last error: ${failure.message})` : ''}`)
-    await new Promise((r) => setTimeout(r, 50))
+    await new Promise((r) => setTimeout(r, every))
   }
 }
 

@@ -13,7 +13,8 @@ import { createServer } from 'node:http'
 import { loadavg, tmpdir } from 'node:os'
 import { basename, dirname, extname, join, resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
-import { BUILD, answerFileDialog, inPage, programFolder, startDisplay, startSession } from '../e2e/harness.mjs'
+import { BUILD, answerFileDialog, inPage, programFolder, startDisplay, startSession, waitFor } from '../e2e/harness.mjs'
+import { IN_PAGE } from '../e2e/explorer-view.mjs'
 import { median } from './bench/median.mjs'
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..')
@@ -157,21 +158,13 @@ async function openSession(display, dir) {
 // Waits until the explorer has loaded its files (or shown a failure); answers the User Timing
 // figures of the page.
 async function waitLoaded(driver, ms = LOAD_TIMEOUT_MS) {
-  const end = Date.now() + ms
-  for (;;) {
-    const state = await inPage(driver, `
+  return waitFor(() => inPage(driver, `${IN_PAGE}
       const mark = (n) => performance.getEntriesByName(n)[0]?.startTime
-      const failure = document.querySelector('.text-danger')?.textContent
+      const failure = explorerPane('gene')?.failure?.textContent
       if (mark('explorer-loaded') === undefined && !failure) return null
       return { start: mark('page-start'), loadStart: mark('explorer-load-start'), loaded: mark('explorer-loaded'), failure,
-               measures: performance.getEntriesByType('measure').map((m) => [m.name, m.duration]) }`, 60_000).catch((e) => {
-      if (Date.now() > end) throw e
-      return null
-    })
-    if (state) return state
-    if (Date.now() > end) throw new Error('the page did not finish loading')
-    await sleep(100)
-  }
+               measures: performance.getEntriesByType('measure').map((m) => [m.name, m.duration]) }`, 60_000),
+  ms, 'the page to finish loading', 100)
 }
 
 // The floor of loading: the page decoding and parsing the same eight files' bytes, already in
@@ -218,16 +211,16 @@ async function coldLoadFloor(display, dir) {
 }
 
 // Helpers defined in the page for the search and filter figures.
-const PAGE_HELPERS = `
+const PAGE_HELPERS = `${IN_PAGE}
   const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))
-  const type = (el, v) => { el.value = v; el.dispatchEvent(new Event('input', { bubbles: true })) }
-  const inputs = document.querySelectorAll('input'), buttons = document.querySelectorAll('button')
-  const columns = document.querySelectorAll('.container > .row > .col-6')
-  // gene pane: search field 0, filter 1, Search button 0; cell pane: field 2, filter 3, button 2
-  const pane = (p) => ({ field: inputs[p ? 2 : 0], filter: inputs[p ? 3 : 1], button: buttons[p ? 2 : 0],
-    results: () => columns[p].querySelector('.results'),
-    // the rows the pane's count names (its narrowed list)
-    expected: () => Number(columns[p].querySelector('p > span')?.textContent.match(/\\d+/)?.[0] ?? 0) })
+  const type = fill
+  // p: 0 the gene pane, 1 the cell pane
+  const pane = (p) => {
+    const view = explorerPane(p ? 'cell' : 'gene')
+    return { field: view.field, filter: view.filter, button: view.search, results: () => view.results,
+      // the rows the pane's count names (its narrowed list)
+      expected: () => Number(view.status.querySelector('span')?.textContent.match(/\\d+/)?.[0] ?? 0) }
+  }
   // Runs act() and follows the animation frames until the pane shows as many boxes as its count
   // names: the first screen is painted at the second frame after the act; the longest gap between
   // two frames' timestamps, from the act on, is the longest the window stood still.
@@ -520,17 +513,16 @@ async function scaleFigure(display) {
         // export the cell pane's rows through the save dialog
         const target = join(session.folder.dir, 'export.csv')
         const t0 = performance.now()
-        const clicked = inPage(driver, `document.querySelectorAll('button')[3].click(); return true`, LOAD_TIMEOUT_MS)
+        const clicked = inPage(driver, `${IN_PAGE} explorerPane('cell').exportButton.click(); return true`, LOAD_TIMEOUT_MS)
         await answerFileDialog(display, 'Save File', target)
         await clicked
-        const end = Date.now() + LOAD_TIMEOUT_MS
         let status = ''
-        for (;;) {
-          status = await inPage(driver, `return document.querySelector('.container > .row').children[1].querySelector('p').textContent`)
-          if (/Export failed/.test(status) || (existsSync(target) && statSync(target).size > 0)) break
-          if (Date.now() > end) break
-          await sleep(200)
+        const ended = async () => {
+          status = await inPage(driver, `${IN_PAGE} return explorerPane('cell').status.textContent`)
+          return /Export failed/.test(status) || (existsSync(target) && statSync(target).size > 0)
         }
+        // an export still running when time runs out is recorded as it stands
+        await waitFor(ended, LOAD_TIMEOUT_MS, 'the export', 200).catch(() => {})
         await sleep(1000)
         out.export = { ms: performance.now() - t0, bytes: existsSync(target) ? statSync(target).size : 0, status }
       }
