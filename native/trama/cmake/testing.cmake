@@ -9,5 +9,8 @@ function(trama_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
+  # The module keeps the path of its discovery script in a variable of the folder that included
+  # it, which the project's own test folders, beside trama's, do not see: include it here too.
+  include(GoogleTest)
   gtest_discover_tests(${name} PROPERTIES LABELS unit)
 endfunction()
