@@ -9,5 +9,8 @@ function(trama_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
+  # The discovery script's path is a variable of the scope that included GoogleTest: included
+  # here, it is known to a project that calls this from a folder outside trama's.
+  include(GoogleTest)
   gtest_discover_tests(${name} PROPERTIES LABELS unit)
 endfunction()
