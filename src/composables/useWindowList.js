@@ -75,13 +75,11 @@ export function useWindowList(list, key, estimate) {
   })
   onBeforeUnmount(() => observer?.disconnect())
 
-  // A new list starts at its first row wherever the page stands; its first box may move when the
-  // status line above it changes.
+  // A new list comes with a new status line above the block, which may move it.
   watch(list, place, { flush: 'post' })
 
-  const measure = (el) => {
-    if (el) virtualizer.value.measureElement(el)
-  }
+  // A box drawn is measured and followed as it changes size; a box gone is let go (null).
+  const measure = (el) => virtualizer.value.measureElement(el)
 
   return { block, shown, measure, spacing, virtualizer }
 }
