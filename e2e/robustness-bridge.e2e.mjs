@@ -161,7 +161,9 @@ describe('bridge calls from the console', () => {
 
       await reloadAndSettle(driver)
       const shown = await search(driver, 0, 'tp53')
-      assert.equal(shown.panes[0].boxes.length, 200)
+      // the export takes all 200 rows, of which the boxes in and near the view are drawn
+      assert.match(shown.panes[0].status, / 200 filtered results$/)
+      assert.ok(shown.panes[0].boxes.length > 0 && shown.panes[0].boxes.length < 200, `${shown.panes[0].boxes.length} boxes`)
       await within(driver.executeScript(`document.querySelectorAll('.container > .row > .col-6')[0].querySelectorAll('button')[1].click()`))
       await answerFileDialog(display.display, 'Save File', earlier)
       const end = Date.now() + 20_000
