@@ -458,7 +458,13 @@ describe('the explorer on a generated data set', () => {
     await click(driver, cell.search)
     const inCell = (await look(driver)).cell
     assert.equal(inCell.status, `${genes.size} results found for ${name} ${genes.size} filtered results`)
-    assert.equal(inCell.boxes.length, genes.size)
+    // the boxes in and near the view: the line's strongest genes, strongest first
+    const strength = new Map(files['tobrin_by_cell.json'][name].genes.map((row) => [row.gene_name.toUpperCase(), row.ntpm]))
+    const drawn = inCell.boxes.map((b) => Number(b[1]))
+    assert.ok(inCell.boxes.length > 0 && inCell.boxes.length <= genes.size, `${inCell.boxes.length} boxes`)
+    assert.ok(inCell.boxes.every((b) => strength.has(b[0])), 'boxes of the line\'s genes')
+    assert.deepEqual(drawn, [...drawn].sort((a, b) => b - a), 'strongest first')
+    assert.equal(drawn[0], Math.max(...strength.values()))
   })
 })
 
@@ -472,53 +478,147 @@ describe('the explorer on a long result list', () => {
   before(async () => {
     const data = Object.fromEntries(Object.entries(DATA).map(([name, value]) => [`${name}.json`, JSON.stringify(value)]))
     data['tobrin_by_cell.json'] = JSON.stringify({ ...DATA.tobrin_by_cell, long: { genes: GENES } })
+    // boxes of unlike heights, as real ones are: every third description runs over several lines
+    const described = Object.fromEntries(GENES.map((row, i) => [row.gene_name, {
+      synonyms: `${row.gene_name},ALIAS${i}`, description: i % 3 ? `protein ${i}` : `a protein whose name runs long ${i} `.repeat(8),
+      ensemble: row.gene, name: row.gene_name, uniprot: `Q${i}`,
+    }]))
+    data['atlas_dict.json'] = JSON.stringify({ ...DATA.atlas_dict, ...described })
     session = await startSession(display.display, { data })
+    // the walk over the whole list runs in one script
+    await session.driver.manage().setTimeouts({ script: 120_000 })
   })
   after(() => session?.end())
 
-  // The cell pane right after `act` (a script run in the page) and once its boxes stop changing:
-  // its status, whether Export is enabled, and the box titles.
+  // The cell pane right after `act` (a script run in the page), once its boxes have stopped
+  // changing: its status, whether Export is enabled, the box titles, and whether the boxes cover
+  // all of the list that the window's view shows.
   const pane = `${IN_PAGE}
     const cells = explorerPane('cell')
-    const { field, filter, search } = cells
+    const { column, field, filter, search, exportButton } = cells
+    const list = cells.results
     const type = fill
-    const seen = () => ({ status: cells.status.innerText.trim(), export: !cells.exportButton.disabled,
-      boxes: cells.boxes.flatMap((box) => [...box.querySelectorAll('h4 > a')]).map((a) => a.textContent) })`
-  const during = (driver, act) => within(driver.executeAsyncScript(`
-    const done = arguments[arguments.length - 1]
     const frame = () => new Promise((r) => requestAnimationFrame(() => r()))
+    const titles = () => [...list.querySelectorAll(':scope > div h4 > a')].map((a) => a.textContent)
+    const covered = () => {
+      const style = getComputedStyle(list), rect = list.getBoundingClientRect()
+      const top = Math.max(0, rect.top + parseFloat(style.paddingTop)), bottom = Math.min(innerHeight, rect.bottom - parseFloat(style.paddingBottom))
+      if (top >= bottom) return true
+      const boxes = list.children
+      return boxes.length > 0 && boxes[0].getBoundingClientRect().top <= top + 0.5 && boxes[boxes.length - 1].getBoundingClientRect().bottom >= bottom - 0.5
+    }
+    // the boxes once they are the same over two frames
+    const still = async () => {
+      let last = titles().join()
+      for (let i = 0; i < 20; i++) {
+        await frame()
+        const now = titles().join()
+        if (now === last) return
+        last = now
+      }
+      throw new Error('the boxes keep changing')
+    }
+    const seen = () => ({ status: column.querySelector('p').innerText.trim(), export: !exportButton.disabled,
+      boxes: titles(), covered: covered(), y: scrollY, end: document.documentElement.scrollHeight - innerHeight })`
+  const settled = (driver, act) => within(driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1]
     ${pane}
-    ;(async () => { ${act}; await new Promise((r) => setTimeout(r)); return seen() })().then(done)`))
-  // Waits until the pane shows as many boxes as its count names.
-  const drawn = (driver) =>
-    eventually(async () => {
-      const now = await within(driver.executeScript(`${pane}
-      return seen()`))
-      const count = Number(now.status.match(/(\d+) filtered results$/)?.[1] ?? 0)
-      return now.boxes.length === count && now
-    }, 'the list to be drawn', 60_000)
+    ;(async () => { ${act}; await frame(); await still(); return seen() })().then(done, (e) => done({ error: String(e) }))`))
+  // The boxes shown must be one run of the list's rows, in its order, covering the view.
+  const runOf = (list, shown) => {
+    assert.ok(shown.covered, 'the boxes cover the view')
+    const from = list.indexOf(shown.boxes[0])
+    assert.ok(from >= 0, `${shown.boxes[0]} is a row of the list`)
+    assert.deepEqual(shown.boxes, list.slice(from, from + shown.boxes.length))
+    return from
+  }
 
-  test('ends with every box in order, keeps the count and Export exact while it fills, and a keystroke leaves the new list', async () => {
+  test('scrolling the window from top to bottom reaches every row in order, with the count and Export exact', async () => {
     const { driver } = session
     await loaded(driver)
-    const meanwhile = await during(driver, `type(field, 'long'); search.click()`)
-    assert.equal(meanwhile.status, '3000 results found for long 3000 filtered results')
-    assert.equal(meanwhile.export, true)
-    assert.deepEqual(meanwhile.boxes, names(GENES).slice(0, meanwhile.boxes.length))
-    assert.deepEqual((await drawn(driver)).boxes, names(GENES))
+    const all = names(GENES)
+    const first = await settled(driver, `window.scrollTo({ top: 0, behavior: 'instant' }); type(field, 'long'); search.click()`)
+    assert.equal(first.status, '3000 results found for long 3000 filtered results')
+    assert.equal(first.export, true)
+    assert.equal(runOf(all, first), 0)
+    assert.ok(first.boxes.length < 100, `only the boxes near the view are drawn: ${first.boxes.length}`)
 
-    // the filter typed, emptied, and typed again while the full list is being drawn
-    const narrowed = GENES.filter((row) => row.gene_name.includes('K'))
-    await during(driver, `type(filter, 'k')`)
-    assert.deepEqual((await drawn(driver)).boxes, names(narrowed))
-    const typed = await during(driver, `type(filter, ''); await frame(); await frame(); type(filter, 'k')`)
-    assert.equal(typed.status, `3000 results found for long ${narrowed.length} filtered results`)
-    const shown = await drawn(driver)
-    assert.deepEqual(shown.boxes, names(narrowed))
+    // the keys a user scrolls with go all the way over boxes not measured yet: End to the end of
+    // the page as it was laid out (the boxes measured on the way may make it longer: pressed again,
+    // it goes on from there), Home to the top
+    await within(driver.executeScript('document.activeElement?.blur()'))
+    const press = async (key) => {
+      await within(driver.actions().sendKeys(key).perform())
+      // until the scroll has ended and the boxes there are drawn
+      let last = null
+      return eventually(async () => {
+        const now = await settled(driver, 'await new Promise((r) => setTimeout(r, 200))')
+        const same = last !== null && now.y === last.y && now.end === last.end
+        last = now
+        return same && now
+      }, 'the scroll to end')
+    }
+    let end = null
+    for (let presses = 1; presses <= 3 && end === null; presses++) {
+      const now = await press(Key.END)
+      assert.ok(now.y > 0.9 * now.end, `End went on to ${now.y} of ${now.end}`)
+      if (now.boxes.at(-1) === all.at(-1)) end = now
+    }
+    assert.ok(end, 'End shows the last row')
+    runOf(all, end)
+    const home = await press(Key.HOME)
+    assert.equal(home.y, 0)
+    assert.equal(runOf(all, home), 0)
 
-    // a new search while a long list is being drawn
-    await during(driver, `type(filter, ''); await frame(); type(field, 'hela'); search.click()`)
-    const hela = await drawn(driver)
+    // a screen at a time, as far as the page goes
+    const walk = await within(driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1]
+      ${pane}
+      ;(async () => {
+        const views = []
+        for (let y = 0; ; y += innerHeight) {
+          window.scrollTo({ top: y, behavior: 'instant' })
+          await frame(); await still()
+          views.push(seen())
+          if (scrollY >= document.documentElement.scrollHeight - innerHeight - 1) return views
+        }
+      })().then(done, (e) => done([{ error: String(e) }]))`), 120_000)
+    const reached = []
+    for (const view of walk) {
+      const from = runOf(all, view)
+      assert.ok(from <= reached.length, `no row skipped before ${view.boxes[0]}`)
+      for (let i = reached.length - from; i < view.boxes.length; i++) reached.push(view.boxes[i])
+    }
+    assert.deepEqual(reached, all)
+    assert.equal(walk.at(-1).status, '3000 results found for long 3000 filtered results')
+  })
+
+  test('a keystroke or a search leaves exactly the new list, wherever the window stands', async () => {
+    const { driver } = session
+    await loaded(driver)
+    const all = names(GENES)
+    const narrowed = names(GENES.filter((row) => row.gene_name.includes('K')))
+    await settled(driver, `type(filter, ''); type(field, 'long'); search.click()`)
+    const middle = await settled(driver, `window.scrollTo({ top: (document.documentElement.scrollHeight - innerHeight) / 4, behavior: 'instant' })`)
+    assert.ok(runOf(all, middle) > 0)
+
+    const k = await settled(driver, `type(filter, 'k')`)
+    assert.equal(k.status, `3000 results found for long ${narrowed.length} filtered results`)
+    runOf(narrowed, k)
+    // emptied and typed again between two frames
+    const again = await settled(driver, `type(filter, ''); await frame(); type(filter, 'k')`)
+    assert.equal(again.status, `3000 results found for long ${narrowed.length} filtered results`)
+    runOf(narrowed, again)
+    const cleared = await settled(driver, `type(filter, '')`)
+    runOf(all, cleared)
+
+    // a filter that matches nothing: no box, no count, Export still enabled
+    const none = await settled(driver, `type(filter, 'xq')`)
+    assert.deepEqual([none.status, none.boxes, none.export], ['3000 results found for long', [], true])
+
+    // a new search
+    const hela = await settled(driver, `type(filter, ''); await frame(); type(field, 'hela'); search.click()`)
     assert.deepEqual(hela.boxes, ['TP53', 'ORPHAN1', 'KRAS', 'NRAS'])
+    assert.equal(hela.status, '4 results found for hela 4 filtered results')
   })
 })

@@ -161,7 +161,9 @@ describe('bridge calls from the console', () => {
 
       await reloadAndSettle(driver)
       const shown = await search(driver, 'gene', 'tp53')
-      assert.equal(shown.panes.gene.boxes.length, 200)
+      // the export takes all 200 rows, of which the boxes in and near the view are drawn
+      assert.match(shown.panes.gene.status, / 200 filtered results$/)
+      assert.ok(shown.panes.gene.boxes.length > 0 && shown.panes.gene.boxes.length < 200, `${shown.panes.gene.boxes.length} boxes`)
       await within(driver.executeScript(`${IN_PAGE} explorerPane('gene').exportButton.click()`))
       await answerFileDialog(display.display, 'Save File', earlier)
       const failed = async () => (await look(driver)).gene.status.startsWith('Export failed')

@@ -221,19 +221,27 @@ const PAGE_HELPERS = `${IN_PAGE}
       // the rows the pane's count names (its narrowed list)
       expected: () => Number(view.status.querySelector('span')?.textContent.match(/\\d+/)?.[0] ?? 0) }
   }
-  // Runs act() and follows the animation frames until the pane shows as many boxes as its count
-  // names: the first screen is painted at the second frame after the act; the longest gap between
-  // two frames' timestamps, from the act on, is the longest the window stood still.
+  // Runs act() and follows the animation frames until the pane's list is drawn: its boxes in and
+  // near the view (all of them for a short list), the same over two frames, as boxes measured once
+  // drawn may draw others. The first screen is painted at the second frame after the act; the
+  // longest gap between two frames' timestamps, from the act on, is the longest the window stood
+  // still.
   const follow = (p, act) => new Promise((done) => {
     const { results, expected } = pane(p)
     const t0 = performance.now(), stamps = []
+    const drawn = () => { const box = results(); return [box.children.length, box.firstElementChild, box.lastElementChild] }
+    let last = null
     act()
     const frame = (stamp) => {
       stamps.push(stamp)
-      if (stamps.length >= 2 && results().children.length === expected()) {
+      const now = drawn()
+      const still = last !== null && now.every((v, i) => v === last[i])
+      last = now
+      if (stamps.length >= 2 && still && (now[0] > 0) === (expected() > 0)) {
         let gap = stamps[0] - t0
         for (let i = 1; i < stamps.length; i++) gap = Math.max(gap, stamps[i] - stamps[i - 1])
-        return done({ first: stamps[1] - t0, gap, complete: stamp - t0, frames: stamps.length, rows: results().children.length })
+        // the list was complete at the frame before the one that found it unchanged
+        return done({ first: stamps[1] - t0, gap, complete: Math.max(stamps[1], stamps.at(-2)) - t0, frames: stamps.length, rows: expected(), drawn: now[0] })
       }
       requestAnimationFrame(frame)
     }

@@ -2,10 +2,12 @@
 // Runs the entry script on an empty main page and checks the layout that App and PageFooter render.
 import { beforeAll, describe, expect, it, vi } from 'vitest'
 import GeneExplorer from '../src/components/GeneExplorer.vue'
+import { installLayout } from './jsdom-layout.js'
 
 let app
 
 beforeAll(async () => {
+  installLayout()
   // This page has no native side: the explorer's loading stops at its first call and says so.
   vi.spyOn(console, 'log').mockImplementation(() => {})
   vi.spyOn(console, 'error').mockImplementation(() => {})

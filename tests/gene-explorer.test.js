@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createApp, isProxy, nextTick } from 'vue'
 import GeneExplorer from '../src/components/GeneExplorer.vue'
 import * as bridge from '../src/bridge.js'
+import { BOX_PX, installLayout, scrollWindowTo } from './jsdom-layout.js'
 
 vi.mock('../src/bridge.js', () => ({
   invoke: vi.fn(),
@@ -91,6 +92,7 @@ function mount() {
 }
 
 beforeEach(() => {
+  installLayout()
   vi.spyOn(console, 'log').mockImplementation(() => {})
   vi.spyOn(console, 'error').mockImplementation(() => {})
 })
@@ -477,124 +479,141 @@ describe('long lists', () => {
   })
   const names = (which) => boxes(which).map((box) => box.querySelector('h4').textContent)
   const upperNames = (rows) => rows.map((row) => row.gene_name.toUpperCase())
-  const allRows = () => bigLine().big.genes
-  const withK = () => allRows().filter((row) => row.gene_name.toLowerCase().includes('k'))
-  // Whether the boxes shown begin with the list's first rows and hold nothing but its rows, in
-  // its order.
-  const headOf = (shown, list) => {
-    let at = 0
-    for (const name of shown) {
-      while (at < list.length && list[at] !== name) at++
-      if (at++ === list.length) return false
+  const allRows = () => upperNames(bigLine().big.genes)
+  const withK = () => allRows().filter((name) => name.includes('K'))
+  const block = () => pane('cell').querySelector('.results')
+  // The height the list's block keeps for the rows above and below the boxes drawn.
+  const spare = (side) => parseFloat(block().style.getPropertyValue(side === 'above' ? '--above' : '--below'))
+
+  // Where the boxes shown stand in `list`: they must be one run of its rows, in its order, with
+  // the height of the rows before and after them kept in the block: each row at its box's
+  // measured height once drawn, else at the height that the list assumes (learnt from the first
+  // list shown), so between the two for a run of rows.
+  let assumed
+  function runIn(list) {
+    const shown = names('cell')
+    const from = list.indexOf(shown[0])
+    const to = from + shown.length
+    expect(shown.length).toBeGreaterThan(0)
+    expect(shown).toEqual(list.slice(from, to))
+    assumed ??= Math.round(spare('below') / (list.length - to))
+    const [low, high] = [Math.min(BOX_PX, assumed), Math.max(BOX_PX, assumed)]
+    for (const [kept, rows] of [[spare('above'), from], [spare('below'), list.length - to]]) {
+      expect(kept).toBeGreaterThanOrEqual(rows * low)
+      expect(kept).toBeLessThanOrEqual(rows * high)
     }
-    return shown.length > 0 && shown.slice(0, 20).join() === list.slice(0, 20).join()
+    return { from, to, top: spare('above'), bottom: spare('above') + shown.length * BOX_PX }
   }
 
-  // Runs animation frames until the fill has ended; answers how many it took.
-  async function framesUntilDrawn() {
-    for (let frames = 1; frames < 1000; frames++) {
-      vi.advanceTimersToNextFrame()
-      await nextTick()
-      if (vi.getTimerCount() === 0) return frames
-    }
-    throw new Error('the fill did not end')
+  async function scrolled(y) {
+    scrollWindowTo(y)
+    await settle()
   }
-
-  beforeEach(() => {
-    vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame'] })
-  })
-  afterEach(() => {
-    vi.useRealTimers()
-  })
 
   async function searchedBig() {
+    assumed = undefined
     fakeFiles({ texts: { 'tobrin_by_cell.json': JSON.stringify(bigLine()) } })
     mount()
     await settle()
     const { field, search } = controls('cell')
     await type(field, 'big')
     await click(search)
+    await settle()
   }
 
-  it('draws the first rows at once and ends with every box in order, the count and Export exact meanwhile', async () => {
+  // A keystroke, and its boxes measured.
+  async function typed(input, text) {
+    await type(input, text)
+    await settle()
+  }
+
+  it('draws the boxes in and near the view; scrolling the window reaches every row in order; count and Export stay exact', async () => {
     await searchedBig()
-    const first = names('cell')
-    expect(first.length).toBeLessThan(GENES)
-    expect(headOf(first, upperNames(allRows()))).toBe(true)
+    const first = runIn(allRows())
+    expect(first.from).toBe(0)
+    // a screenful and a few more, not the list
+    expect(first.to).toBeGreaterThan(window.innerHeight / BOX_PX)
+    expect(first.to).toBeLessThan(40)
     expect(status('cell')).toBe(`${GENES} results found for big ${GENES} filtered results`)
     expect(controls('cell').exportButton.disabled).toBe(false)
 
-    // the export takes the whole list, however much of it is drawn
+    // the export takes the whole list, whatever is drawn
     bridge.showSaveDialog.mockResolvedValueOnce('/tmp/big.csv')
     await click(controls('cell').exportButton)
     expect(bridge.saveTextFile.mock.calls[0][1].split('\n')).toHaveLength(GENES + 2)
-
-    expect(await framesUntilDrawn()).toBeGreaterThan(1)
-    expect(names('cell')).toEqual(upperNames(allRows()))
     expect(status('cell')).toBe(`done! ${GENES} filtered results`)
+
+    // a screen at a time from the top to the bottom: each view holds the rows it stands over,
+    // and together they are the whole list, in order
+    const seen = []
+    for (let y = 0; y < GENES * BOX_PX; y += window.innerHeight) {
+      await scrolled(y)
+      const { from, to, top, bottom } = runIn(allRows())
+      expect(top).toBeLessThanOrEqual(y)
+      if (to < GENES) expect(bottom).toBeGreaterThanOrEqual(y + window.innerHeight)
+      for (let i = from; i < to; i++) if (i >= seen.length) seen.push(allRows()[i])
+    }
+    expect(seen).toEqual(allRows())
+    // and back to the top
+    await scrolled(0)
+    expect(runIn(allRows()).from).toBe(0)
   })
 
-  it('leaves exactly the new list after a keystroke or a search during a fill', async () => {
+  it('leaves exactly the new list after a keystroke or a search, wherever the window stands', async () => {
     await searchedBig()
-    vi.advanceTimersToNextFrame()
-    await nextTick()
+    await scrolled(50 * BOX_PX)
+    runIn(allRows())
     const { filter, field, search } = controls('cell')
 
-    await type(filter, 'k')
-    // the new list's first rows at once, its count exact
-    expect(headOf(names('cell'), upperNames(withK()))).toBe(true)
+    await typed(filter, 'k')
+    expect(runIn(withK()).from).toBeGreaterThan(0)
     expect(status('cell')).toBe(`${GENES} results found for big ${withK().length} filtered results`)
-    vi.advanceTimersToNextFrame()
-    await nextTick()
 
-    await type(filter, '')
-    expect(headOf(names('cell'), upperNames(allRows()))).toBe(true)
-    await framesUntilDrawn()
-    expect(names('cell')).toEqual(upperNames(allRows()))
+    await typed(filter, '')
+    const all = runIn(allRows())
+    expect(all.top).toBeLessThanOrEqual(50 * BOX_PX)
+    expect(all.bottom).toBeGreaterThan(50 * BOX_PX + window.innerHeight)
 
-    // a keystroke that matches nothing mid-fill: no box, no count, Export still enabled
-    await type(filter, 'x')
-    vi.advanceTimersToNextFrame()
-    await type(filter, 'xq')
+    // a keystroke that matches nothing: no box, no count, Export still enabled
+    await typed(filter, 'x')
+    await typed(filter, 'xq')
     expect(boxes('cell')).toEqual([])
     expect(status('cell')).toBe(`${GENES} results found for big `)
     expect(controls('cell').exportButton.disabled).toBe(false)
 
-    await type(filter, '')
-    vi.advanceTimersToNextFrame()
-    await nextTick()
+    await typed(filter, '')
     await type(field, 'small')
     await click(search)
-    await framesUntilDrawn()
+    // the page is now as short as the list: the window stands at its top
+    await scrolled(0)
     expect(names('cell')).toEqual(['G7', 'G3'])
     expect(status('cell')).toBe('2 results found for small 2 filtered results')
   })
 
-  it('keeps the boxes of rows that stay when a filter is cleared', async () => {
+  it('keeps the boxes of rows that stay in view when a filter is cleared', async () => {
     await searchedBig()
-    await type(controls('cell').filter, 'k')
-    await framesUntilDrawn()
+    await typed(controls('cell').filter, 'k')
     const before = boxes('cell')
-    expect(before).toHaveLength(withK().length)
-    await type(controls('cell').filter, '')
-    // the rows of the narrower list are drawn at once, in place, with the new list's first rows
-    const drawn = names('cell')
-    expect(headOf(drawn, upperNames(allRows()))).toBe(true)
-    expect(drawn.filter((name) => name.startsWith('KIN'))).toEqual(upperNames(withK()))
-    await framesUntilDrawn()
-    const after = boxes('cell')
-    expect(after.map((b) => b.querySelector('h4').textContent)).toEqual(upperNames(allRows()))
+    expect(names('cell').slice(0, 2)).toEqual(['KIN0', 'KIN10'])
+    await typed(controls('cell').filter, '')
+    runIn(allRows())
     // the same elements, not new ones
+    const after = boxes('cell')
     expect(after[0]).toBe(before[0])
     expect(after[10]).toBe(before[1])
-    expect(after[GENES - 10]).toBe(before.at(-1))
   })
 
-  it('stops filling when the view goes', async () => {
+  it('stops following the window when the view goes', async () => {
+    const listening = new Map()
+    const add = vi.spyOn(window, 'addEventListener')
+    const remove = vi.spyOn(window, 'removeEventListener')
     await searchedBig()
-    expect(vi.getTimerCount()).toBe(1)
+    for (const [type, listener] of add.mock.calls) listening.set(listener, type)
+    for (const [, listener] of remove.mock.calls) listening.delete(listener)
+    expect([...listening.values()]).toContain('scroll')
     app.unmount()
     app = null
-    expect(vi.getTimerCount()).toBe(0)
+    for (const [, listener] of remove.mock.calls) listening.delete(listener)
+    expect([...listening.values()].filter((type) => type === 'scroll' || type === 'resize')).toEqual([])
   })
 })
