@@ -63,10 +63,23 @@ export function enrichCells(rows, cellDetails) {
 // Replaces every cell row of the list by a new row of its gene, name and nTPM, given, when the
 // annotation file holds its gene name, that entry's description, protein identifier and synonyms
 // (the members that the entry has). Keeps every row, in order; the loaded rows stay as they are.
+//
+// A row whose own members and entry are all there is made in one piece, of one shape for all such
+// rows: the list of a cell line is long, and a search makes it anew.
 export function enrichGenes(rows, atlas) {
+  const annotated = isDictionary(atlas)
+  const { hasOwn } = Object
   for (let i = 0; i < rows.length; i++) {
-    const row = copy({}, rows[i], CELL_ROW)
-    if (hasEntry(atlas, row.gene_name)) copy(row, atlas[row.gene_name], ANNOTATION)
+    const from = rows[i]
+    const entry = annotated && hasOwn(atlas, from.gene_name) ? atlas[from.gene_name] : undefined
+    if (hasOwn(from, 'gene') && hasOwn(from, 'gene_name') && hasOwn(from, 'ntpm') && isDictionary(entry)
+        && hasOwn(entry, 'description') && hasOwn(entry, 'uniprot') && hasOwn(entry, 'synonyms')) {
+      rows[i] = { gene: from.gene, gene_name: from.gene_name, ntpm: from.ntpm,
+        description: entry.description, uniprot: entry.uniprot, synonyms: entry.synonyms }
+      continue
+    }
+    const row = copy({}, from, CELL_ROW)
+    if (annotated && hasOwn(atlas, row.gene_name)) copy(row, atlas[row.gene_name], ANNOTATION)
     rows[i] = row
   }
   return rows
