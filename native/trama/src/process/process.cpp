@@ -39,6 +39,19 @@ const std::vector<std::string>& process_args() { return recorded_args; }
 
 namespace {
 
+// Has `handler` take the signal, restarting the system calls it interrupts.
+void handle_signal(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
 // The scratch files still held, each by its own descriptor of its folder and its name there.
 // Never destroyed: the process may end while other threads still use it.
 struct Scratch {
@@ -102,11 +115,7 @@ void watch_end_signals() {
       struct sigaction previous {};
       sigaction(signal, nullptr, &previous);
       if ((previous.sa_flags & SA_SIGINFO) || previous.sa_handler != SIG_DFL) continue;
-      struct sigaction action {};
-      action.sa_handler = on_end_signal;
-      sigemptyset(&action.sa_mask);
-      action.sa_flags = SA_RESTART;
-      sigaction(signal, &action, nullptr);
+      handle_signal(signal, on_end_signal);
     }
   });
 }
@@ -194,11 +203,7 @@ void fill_closed_standard_descriptors() {
 void on_broken_pipe(int) {}
 
 void report_broken_pipes() {
-  struct sigaction action {};
-  action.sa_handler = on_broken_pipe;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGPIPE, &action, nullptr);
+  handle_signal(SIGPIPE, on_broken_pipe);
 }
 
 }  // namespace
