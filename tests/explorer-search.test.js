@@ -203,6 +203,21 @@ describe('enrichGenes', () => {
       { gene: 'b', gene_name: 'B', ntpm: 0, synonyms: 'B,BB', uniprot: 'Q1', description: 'bee' },
     ])
   })
+
+  // Names that every object answers to, in annotations parsed from JSON as the loader parses them:
+  // only an entry of the file's own annotates a row.
+  const ENTRY = { description: 'd', uniprot: 'U', synonyms: 'S' }
+  it.each([
+    ['__proto__', '{}', {}],
+    ['__proto__', JSON.stringify({ ['__proto__']: ENTRY }), ENTRY],
+    ['constructor', '{}', {}],
+    ['constructor', JSON.stringify({ constructor: ENTRY }), ENTRY],
+    ['toString', '{}', {}],
+    ['hasOwnProperty', '{}', {}],
+  ])('a row named %s in the annotations %s', (name, atlas, annotation) => {
+    const [row] = enrichGenes([{ gene: 'g', gene_name: name, ntpm: 1 }], JSON.parse(atlas))
+    expect(row).toStrictEqual({ gene: 'g', gene_name: name, ntpm: 1, ...annotation })
+  })
 })
 
 describe('the rows of a search hold only what the files give them', () => {

@@ -64,16 +64,21 @@ export function enrichCells(rows, cellDetails) {
 // annotation file holds its gene name, that entry's description, protein identifier and synonyms
 // (the members that the entry has). Keeps every row, in order; the loaded rows stay as they are.
 //
-// A row whose own members and entry are all there is made in one piece, of one shape for all such
-// rows: the list of a cell line is long, and a search makes it anew.
+// The list of a cell line is long and a search makes it anew, so a row whose own members and
+// entry are all there is made in one piece, of one shape for all such rows, with one look-up of
+// its name in the annotations. Rows and entries come from JSON, which has no undefined values:
+// a member that reads as undefined is one the row or entry lacks. A name that the annotations
+// lack reads as undefined or as what every object inherits: a function, which is no dictionary,
+// or for "__proto__" the objects' prototype, which has none of the three members.
 export function enrichGenes(rows, atlas) {
   const annotated = isDictionary(atlas)
   const { hasOwn } = Object
   for (let i = 0; i < rows.length; i++) {
     const from = rows[i]
-    const entry = annotated && hasOwn(atlas, from.gene_name) ? atlas[from.gene_name] : undefined
-    if (hasOwn(from, 'gene') && hasOwn(from, 'gene_name') && hasOwn(from, 'ntpm') && isDictionary(entry)
-        && hasOwn(entry, 'description') && hasOwn(entry, 'uniprot') && hasOwn(entry, 'synonyms')) {
+    const entry = annotated ? atlas[from.gene_name] : undefined
+    if (from.gene !== undefined && from.gene_name !== undefined && from.ntpm !== undefined && isDictionary(entry)
+        && entry.description !== undefined && entry.uniprot !== undefined
+        && entry.synonyms !== undefined) {
       rows[i] = { gene: from.gene, gene_name: from.gene_name, ntpm: from.ntpm,
         description: entry.description, uniprot: entry.uniprot, synonyms: entry.synonyms }
       continue
