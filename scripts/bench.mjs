@@ -304,10 +304,14 @@ const searchRows = (runs, key) => ({ ms: median(runs.map((r) => r.complete)), fl
   ratio: median(runs.map((r) => r.complete)) / median(runs.map((r) => r.floor)), goal_ratio: 1.5,
   first_ms: median(runs.map((r) => r.first)), gap_ms: Math.max(...runs.map((r) => r.gap)), rows: runs[0]?.rows, cell_line: key, all: runs })
 
+// The same search made again in the same session, once the pane's kind of boxes has been drawn:
+// the first search of a session also pays for the engine's first drawing of such boxes.
+const laterRows = (runs) => ({ first_ms: median(runs.map((r) => r.first)), gap_ms: Math.max(...runs.map((r) => r.gap)), all: runs })
+
 // The largest cell line of the wide set, 20,000 rows, in sessions of its own.
 async function wideSessions(display) {
   const dir = dataSet('wide')
-  const runs = []
+  const runs = [], later = []
   for (let run = 0; run < Math.max(1, Math.min(RUNS, 3)); run++) {
     log(`wide set, session ${run + 1}`)
     const session = await openSession(display, dir)
@@ -315,17 +319,18 @@ async function wideSessions(display) {
       const state = await waitLoaded(session.driver)
       if (state.failure) throw new Error(`the wide set failed to load: ${state.failure}`)
       runs.push(await searchFigure(session.driver, true, 'all genes'))
+      later.push(await searchFigure(session.driver, true, 'all genes'))
     } finally {
       await session.end()
     }
   }
-  figure('search_cell_wide', searchRows(runs, 'all genes'))
+  figure('search_cell_wide', { ...searchRows(runs, 'all genes'), later: laterRows(later) })
 }
 
 async function typicalSessions(display, wanted) {
   const dir = dataSet('typical')
   const cell = largestCellLine(dir)
-  const load = [], floor = [], warmFloor = [], memory = [], search = [], wide = [], gene = [], geneFloor = [], keys = [], steps = []
+  const load = [], floor = [], warmFloor = [], memory = [], search = [], searchLater = [], wide = [], gene = [], geneFloor = [], keys = [], steps = []
   let measures = null, memoryDetail = null
   for (let run = 0; run < RUNS; run++) {
     log(`typical set, session ${run + 1} of ${RUNS}`)
@@ -344,6 +349,7 @@ async function typicalSessions(display, wanted) {
       if (wanted.has('load')) warmFloor.push(await loadFloor(driver))
       if (wanted.has('search') || wanted.has('filter')) {
         search.push(await searchFigure(driver, true, cell.key))
+        searchLater.push(await searchFigure(driver, true, cell.key))
         const g = await searchFigure(driver, false, 'tp53', 'kras')
         gene.push(g.first), geneFloor.push(g.floor)
       }
@@ -362,7 +368,7 @@ async function typicalSessions(display, wanted) {
       all_warm_floor_ms: warmFloor, page_measures: measures })
   if (wanted.has('memory')) figure('memory_typical', { mb: median(memory), all_mb: memory, processes: memoryDetail })
   if (wanted.has('search')) {
-    figure('search_cell', searchRows(search, cell.key))
+    figure('search_cell', { ...searchRows(search, cell.key), later: laterRows(searchLater) })
     figure('search_gene', { ms: median(gene), floor_ms: median(geneFloor), ratio: median(gene) / median(geneFloor), goal_ratio: 2,
       rows: 40, all_ms: gene, all_floor_ms: geneFloor })
   }
@@ -648,6 +654,10 @@ function table() {
     add(`2 cell search, ${c.rows} rows: until complete (floor: markup)`, fmt(c.ms), fmt(c.floor_ms), ratio(c.ratio), '<= 1.5x', met(c.ratio <= 1.5))
     add(`2 cell search, ${c.rows} rows: click to first screen`, fmt(c.first_ms), '-', '-', '<= 100 ms', met(c.first_ms <= 100))
     add(`2 cell search, ${c.rows} rows: longest frame gap`, fmt(c.gap_ms), '-', '-', '<= 100 ms', met(c.gap_ms <= 100))
+    if (c.later) {
+      add(`2 cell search, ${c.rows} rows, again in the session: click to first screen`, fmt(c.later.first_ms), '-', '-', '<= 100 ms', met(c.later.first_ms <= 100))
+      add(`2 cell search, ${c.rows} rows, again in the session: longest frame gap`, fmt(c.later.gap_ms), '-', '-', '<= 100 ms', met(c.later.gap_ms <= 100))
+    }
   }
   if (f.search_gene) add(`2 gene search, ${f.search_gene.rows ?? 40} rows (floor: markup)`, fmt(f.search_gene.ms), fmt(f.search_gene.floor_ms), ratio(f.search_gene.ratio), '<= 2x', met(f.search_gene.ratio <= 2))
   if (f.filter_keystroke) add(`3 filter keystroke over ${f.filter_keystroke.over_rows} rows`, fmt(f.filter_keystroke.ms), '-', '-', '<= 100 ms', met(f.filter_keystroke.ms <= 100))
