@@ -268,7 +268,30 @@ async function searchFigure(driver, cellPane, key, warm = null) {
     const f0 = performance.now(); box.innerHTML = markup; await frames(); const floor = performance.now() - f0
     // put the program's own boxes back, so that the view goes on from where it was
     box.textContent = ''; box.append(...kept); await frames()
-    return { ...seen, floor }`, 1_800_000)
+    return { ...seen, floor, markup }`, 1_800_000)
+}
+
+// The floor of a session's first search: in a session of its own, in which no result box has been
+// drawn yet, the markup of that search's first screen set directly into the cell pane's list after
+// the same steps as the search's (a search that finds nothing, the key typed): the first drawing of
+// such boxes, which the engine makes slower than any later one. Answers the first frame painted
+// and the longest frame gap from the setting on, as a search's.
+async function firstDrawingFloor(display, dir, key, markup) {
+  const session = await openSession(display, dir)
+  try {
+    const state = await waitLoaded(session.driver)
+    if (state.failure) throw new Error(`the set failed to load: ${state.failure}`)
+    return await inPage(session.driver, `${PAGE_HELPERS}
+      const { field, button, results } = pane(1)
+      type(field, 'no such entry'); await frames(); button.click(); await frames()
+      type(field, ${JSON.stringify(key)}); await frames()
+      const stamps = [], t0 = performance.now()
+      results().innerHTML = ${JSON.stringify(markup)}
+      for (let i = 0; i < 2; i++) stamps.push(await new Promise((r) => requestAnimationFrame(r)))
+      return { first: stamps[1] - t0, gap: Math.max(stamps[0] - t0, stamps[1] - stamps[0]) }`, 60_000)
+  } finally {
+    await session.end()
+  }
 }
 
 // Keystrokes in the cell pane's filter over the rows shown. `typed`: each step typed as a user
@@ -302,11 +325,13 @@ const FILTER_STEPS = ['k', 'kr', 'k', '']
 // gap, and the time until the list is complete against the markup set directly.
 const searchRows = (runs, key) => ({ ms: median(runs.map((r) => r.complete)), floor_ms: median(runs.map((r) => r.floor)),
   ratio: median(runs.map((r) => r.complete)) / median(runs.map((r) => r.floor)), goal_ratio: 1.5,
-  first_ms: median(runs.map((r) => r.first)), gap_ms: Math.max(...runs.map((r) => r.gap)), rows: runs[0]?.rows, cell_line: key, all: runs })
+  first_ms: median(runs.map((r) => r.first)), gap_ms: Math.max(...runs.map((r) => r.gap)), rows: runs[0]?.rows, cell_line: key,
+  all: runs.map(({ markup, ...run }) => run) })
 
 // The same search made again in the same session, once the pane's kind of boxes has been drawn:
 // the first search of a session also pays for the engine's first drawing of such boxes.
-const laterRows = (runs) => ({ first_ms: median(runs.map((r) => r.first)), gap_ms: Math.max(...runs.map((r) => r.gap)), all: runs })
+const laterRows = (runs) => ({ first_ms: median(runs.map((r) => r.first)), gap_ms: Math.max(...runs.map((r) => r.gap)),
+  all: runs.map(({ markup, ...run }) => run) })
 
 // The largest cell line of the wide set, 20,000 rows, in sessions of its own.
 async function wideSessions(display) {
@@ -368,7 +393,13 @@ async function typicalSessions(display, wanted) {
       all_warm_floor_ms: warmFloor, page_measures: measures })
   if (wanted.has('memory')) figure('memory_typical', { mb: median(memory), all_mb: memory, processes: memoryDetail })
   if (wanted.has('search')) {
-    figure('search_cell', { ...searchRows(search, cell.key), later: laterRows(searchLater) })
+    const firstDrawing = []
+    for (let run = 0; run < RUNS; run++) {
+      log(`typical set, first drawing's floor, session ${run + 1} of ${RUNS}`)
+      firstDrawing.push(await firstDrawingFloor(display, dir, cell.key, search[0].markup))
+    }
+    figure('search_cell', { ...searchRows(search, cell.key), later: laterRows(searchLater),
+      first_drawing: { first_ms: median(firstDrawing.map((r) => r.first)), gap_ms: median(firstDrawing.map((r) => r.gap)), all: firstDrawing } })
     figure('search_gene', { ms: median(gene), floor_ms: median(geneFloor), ratio: median(gene) / median(geneFloor), goal_ratio: 2,
       rows: 40, all_ms: gene, all_floor_ms: geneFloor })
   }
@@ -654,6 +685,10 @@ function table() {
     add(`2 cell search, ${c.rows} rows: until complete (floor: markup)`, fmt(c.ms), fmt(c.floor_ms), ratio(c.ratio), '<= 1.5x', met(c.ratio <= 1.5))
     add(`2 cell search, ${c.rows} rows: click to first screen`, fmt(c.first_ms), '-', '-', '<= 100 ms', met(c.first_ms <= 100))
     add(`2 cell search, ${c.rows} rows: longest frame gap`, fmt(c.gap_ms), '-', '-', '<= 100 ms', met(c.gap_ms <= 100))
+    if (c.first_drawing) {
+      const d = c.first_drawing
+      add(`2 cell search, ${c.rows} rows: first screen (floor: first drawing of its markup)`, fmt(c.first_ms), fmt(d.first_ms), ratio(c.first_ms / d.first_ms), '-', met())
+    }
     if (c.later) {
       add(`2 cell search, ${c.rows} rows, again in the session: click to first screen`, fmt(c.later.first_ms), '-', '-', '<= 100 ms', met(c.later.first_ms <= 100))
       add(`2 cell search, ${c.rows} rows, again in the session: longest frame gap`, fmt(c.later.gap_ms), '-', '-', '<= 100 ms', met(c.later.gap_ms <= 100))
