@@ -490,19 +490,28 @@ describe('the explorer on a long result list', () => {
   })
   after(() => session?.end())
 
-  // The cell pane right after `act` (a script run in the page), once its boxes have stopped
-  // changing: its status, whether Export is enabled, the box titles, and whether the boxes cover
-  // all of the list that the window's view shows.
-  const pane = `${IN_PAGE}
-    const cells = explorerPane('cell')
-    const { column, field, filter, search, exportButton } = cells
-    const list = cells.results
+  // A box's title: the cell pane's the gene's name, the gene pane's the cell line and the nTPM.
+  const TITLES = {
+    cell: `[...list.querySelectorAll(':scope > div h4 > a')].map((a) => a.textContent)`,
+    gene: `[...list.children].map((box) => [...box.querySelectorAll('h4')].map((h) => h.textContent.trim()).join(' '))`,
+  }
+  // A pane (`which`) right after `act` (a script run in the page), once its boxes have stopped
+  // changing: its status, whether Export is enabled, the box titles, whether the boxes cover all
+  // of the list that the window's view shows, and the height of the gene card (null when none).
+  const pane = (which) => `${IN_PAGE}
+    const chosen = explorerPane('${which}')
+    const { column, field, filter, search, exportButton } = chosen
+    const list = chosen.results
     const type = fill
     const frame = () => new Promise((r) => requestAnimationFrame(() => r()))
-    const titles = () => [...list.querySelectorAll(':scope > div h4 > a')].map((a) => a.textContent)
+    const titles = () => ${TITLES[which]}
+    // The list's part in the view, from its first row to its last: the block without its own
+    // padding, but with the height it keeps for the rows not drawn (\`--above\`, \`--below\`).
     const covered = () => {
       const style = getComputedStyle(list), rect = list.getBoundingClientRect()
-      const top = Math.max(0, rect.top + parseFloat(style.paddingTop)), bottom = Math.min(innerHeight, rect.bottom - parseFloat(style.paddingBottom))
+      const kept = (edge) => parseFloat(list.style.getPropertyValue(edge)) || 0
+      const top = Math.max(0, rect.top + parseFloat(style.paddingTop) - kept('--above'))
+      const bottom = Math.min(innerHeight, rect.bottom - parseFloat(style.paddingBottom) + kept('--below'))
       if (top >= bottom) return true
       const boxes = list.children
       return boxes.length > 0 && boxes[0].getBoundingClientRect().top <= top + 0.5 && boxes[boxes.length - 1].getBoundingClientRect().bottom >= bottom - 0.5
@@ -519,18 +528,43 @@ describe('the explorer on a long result list', () => {
       throw new Error('the boxes keep changing')
     }
     const seen = () => ({ status: column.querySelector('p').innerText.trim(), export: !exportButton.disabled,
-      boxes: titles(), covered: covered(), y: scrollY, end: document.documentElement.scrollHeight - innerHeight })`
-  const settled = (driver, act) => within(driver.executeAsyncScript(`
+      boxes: titles(), covered: covered(), y: scrollY, end: document.documentElement.scrollHeight - innerHeight,
+      card: chosen.card ? chosen.card.getBoundingClientRect().height : null })`
+  const settled = (driver, act, which = 'cell') => within(driver.executeAsyncScript(`
     const done = arguments[arguments.length - 1]
-    ${pane}
+    ${pane(which)}
     ;(async () => { ${act}; await frame(); await still(); return seen() })().then(done, (e) => done({ error: String(e) }))`))
+  // The pane from the top of the page to its end, a screen at a time.
+  const walkDown = (driver, which) => within(driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1]
+    ${pane(which)}
+    ;(async () => {
+      const views = []
+      for (let y = 0; ; y += innerHeight) {
+        window.scrollTo({ top: y, behavior: 'instant' })
+        await frame(); await still()
+        views.push(seen())
+        if (scrollY >= document.documentElement.scrollHeight - innerHeight - 1) return views
+      }
+    })().then(done, (e) => done([{ error: String(e) }]))`), 120_000)
   // The boxes shown must be one run of the list's rows, in its order, covering the view.
   const runOf = (list, shown) => {
-    assert.ok(shown.covered, 'the boxes cover the view')
+    assert.ok(shown.covered, `the boxes cover the view at ${shown.y}`)
     const from = list.indexOf(shown.boxes[0])
     assert.ok(from >= 0, `${shown.boxes[0]} is a row of the list`)
     assert.deepEqual(shown.boxes, list.slice(from, from + shown.boxes.length))
     return from
+  }
+  // Each view of a walk is a run of the list, none begins past the rows already seen, and the
+  // walk reaches every row of the list in order.
+  const reachesAll = (list, walk) => {
+    const reached = []
+    for (const view of walk) {
+      const from = runOf(list, view)
+      assert.ok(from <= reached.length, `no row skipped before ${view.boxes[0]}`)
+      for (let i = reached.length - from; i < view.boxes.length; i++) reached.push(view.boxes[i])
+    }
+    assert.deepEqual(reached, list)
   }
 
   test('scrolling the window from top to bottom reaches every row in order, with the count and Export exact', async () => {
@@ -571,25 +605,8 @@ describe('the explorer on a long result list', () => {
     assert.equal(runOf(all, home), 0)
 
     // a screen at a time, as far as the page goes
-    const walk = await within(driver.executeAsyncScript(`
-      const done = arguments[arguments.length - 1]
-      ${pane}
-      ;(async () => {
-        const views = []
-        for (let y = 0; ; y += innerHeight) {
-          window.scrollTo({ top: y, behavior: 'instant' })
-          await frame(); await still()
-          views.push(seen())
-          if (scrollY >= document.documentElement.scrollHeight - innerHeight - 1) return views
-        }
-      })().then(done, (e) => done([{ error: String(e) }]))`), 120_000)
-    const reached = []
-    for (const view of walk) {
-      const from = runOf(all, view)
-      assert.ok(from <= reached.length, `no row skipped before ${view.boxes[0]}`)
-      for (let i = reached.length - from; i < view.boxes.length; i++) reached.push(view.boxes[i])
-    }
-    assert.deepEqual(reached, all)
+    const walk = await walkDown(driver, 'cell')
+    reachesAll(all, walk)
     assert.equal(walk.at(-1).status, '3000 results found for long 3000 filtered results')
   })
 
@@ -621,4 +638,5 @@ describe('the explorer on a long result list', () => {
     assert.deepEqual(hela.boxes, ['TP53', 'ORPHAN1', 'KRAS', 'NRAS'])
     assert.equal(hela.status, '4 results found for hela 4 filtered results')
   })
+
 })
