@@ -474,16 +474,37 @@ describe('the explorer on a long result list', () => {
     gene: `ENSG${String(i).padStart(5, '0')}`, gene_name: i % 10 === 0 ? `KIN${i}` : `G${i}`, ntpm: 3000 - i,
   }))
   const names = (rows) => rows.map((row) => row.gene_name.toUpperCase())
+  // 800 cell lines of mixed-case names, every fifth with a box of several lines; a gene measured
+  // in all of them, written in a scrambled order, whose card's description wraps over many lines;
+  // and a gene of three in four of them, in the opposite order, that has no annotation (no card).
+  const LINES = Array.from({ length: 800 }, (_, i) => `Line-${String(i).padStart(3, '0')}`)
+  const WIDE = LINES.map((cell, i) => ({ cell, ntpm: 800 - i + 0.5 }))
+  const NARROW = LINES.map((cell, i) => ({ cell, ntpm: i + 0.25 })).filter((_, i) => i % 4 !== 0).reverse()
+  const scrambled = (rows) => rows.map((_, k) => rows[(k * 7) % rows.length])
+  const boxTitles = (rows) => rows.map((row) => `${row.cell.toUpperCase()} ${row.ntpm}`)
   let session
   before(async () => {
     const data = Object.fromEntries(Object.entries(DATA).map(([name, value]) => [`${name}.json`, JSON.stringify(value)]))
     data['tobrin_by_cell.json'] = JSON.stringify({ ...DATA.tobrin_by_cell, long: { genes: GENES } })
+    data['tobrin_by_gene.json'] = JSON.stringify({
+      ...DATA.tobrin_by_gene, widegene: { cells: scrambled(WIDE) }, narrowgene: { cells: scrambled(NARROW) },
+    })
+    data['tobrin_celllines_details.json'] = JSON.stringify({
+      ...DATA.tobrin_celllines_details,
+      ...Object.fromEntries(LINES.map((cell, i) => [cell, i % 5
+        ? { category: [], part: [] }
+        : { category: ['Cancer', 'Lymphoma'], part: ['Blood', 'Bone marrow', 'Lymph node'] }])),
+    })
     // boxes of unlike heights, as real ones are: every third description runs over several lines
     const described = Object.fromEntries(GENES.map((row, i) => [row.gene_name, {
       synonyms: `${row.gene_name},ALIAS${i}`, description: i % 3 ? `protein ${i}` : `a protein whose name runs long ${i} `.repeat(8),
       ensemble: row.gene, name: row.gene_name, uniprot: `Q${i}`,
     }]))
-    data['atlas_dict.json'] = JSON.stringify({ ...DATA.atlas_dict, ...described })
+    const widegene = {
+      synonyms: 'WIDEGENE,WG1', description: 'a gene whose description runs on over many lines of its card '.repeat(30),
+      ensemble: 'ENSG90000000001', name: 'WIDEGENE', uniprot: 'Q90001',
+    }
+    data['atlas_dict.json'] = JSON.stringify({ ...DATA.atlas_dict, ...described, widegene })
     session = await startSession(display.display, { data })
     // the walk over the whole list runs in one script
     await session.driver.manage().setTimeouts({ script: 120_000 })
@@ -639,4 +660,59 @@ describe('the explorer on a long result list', () => {
     assert.equal(hela.status, '4 results found for hela 4 filtered results')
   })
 
+  test('the gene pane\'s list under a card that changes height: every row in order, and the view covered', async () => {
+    const { driver } = session
+    await loaded(driver)
+    const wide = boxTitles(WIDE)
+    const narrow = boxTitles(NARROW)
+    // the cell pane holds nothing: the page is as long as the gene pane
+    await settled(driver, `type(field, ''); search.click()`)
+    const first = await settled(driver, `window.scrollTo({ top: 0, behavior: 'instant' }); type(filter, ''); type(field, 'WideGene'); search.click()`, 'gene')
+    assert.equal(first.status, '800 results found for widegene , 800 filtered results')
+    assert.ok(first.card > 400, `the card is tall: ${first.card} px`)
+    assert.equal(runOf(wide, first), 0)
+    assert.ok(first.boxes.length < 100, `only the boxes near the view are drawn: ${first.boxes.length}`)
+
+    const walk = await walkDown(driver, 'gene')
+    reachesAll(wide, walk)
+
+    // a search from the middle of the page: the card goes, the list moves up by its height
+    const middle = await settled(driver, `window.scrollTo({ top: (document.documentElement.scrollHeight - innerHeight) / 2, behavior: 'instant' })`, 'gene')
+    assert.ok(runOf(wide, middle) > 0)
+    const next = await settled(driver, `type(field, 'narrowgene'); search.click()`, 'gene')
+    assert.equal(next.status, '600 results found for narrowgene , 600 filtered results')
+    assert.equal(next.card, null)
+    runOf(narrow, next)
+
+    // to the end of the page, again while the boxes measured on the way make it longer
+    let end = null
+    for (let tries = 1; tries <= 3 && end === null; tries++) {
+      const now = await settled(driver, `window.scrollTo({ top: document.documentElement.scrollHeight, behavior: 'instant' })`, 'gene')
+      runOf(narrow, now)
+      if (now.boxes.at(-1) === narrow.at(-1)) end = now
+    }
+    assert.ok(end, 'the end of the page shows the last row')
+  })
+
+  test('a narrower window wraps the gene card over more lines: the list moves down and stays covered', async () => {
+    const { driver } = session
+    await loaded(driver)
+    const wide = boxTitles(WIDE)
+    await settled(driver, `type(field, ''); search.click()`)
+    const before = await settled(driver, `type(filter, ''); type(field, 'widegene'); search.click(); await frame()
+      window.scrollTo({ top: (document.documentElement.scrollHeight - innerHeight) / 2, behavior: 'instant' })`, 'gene')
+    const win = driver.manage().window()
+    const size = await within(win.getRect())
+    try {
+      await within(win.setRect({ width: 600, height: size.height }))
+      const narrowed = await eventually(async () => {
+        const now = await settled(driver, 'await new Promise((r) => setTimeout(r, 100))', 'gene')
+        return now.card > before.card + 300 && now
+      }, 'the card to wrap in the narrower window')
+      assert.ok(runOf(wide, narrowed) > 0)
+      reachesAll(wide, await walkDown(driver, 'gene'))
+    } finally {
+      await within(win.setRect({ width: size.width, height: size.height }))
+    }
+  })
 })
