@@ -474,35 +474,65 @@ describe('the explorer on a long result list', () => {
     gene: `ENSG${String(i).padStart(5, '0')}`, gene_name: i % 10 === 0 ? `KIN${i}` : `G${i}`, ntpm: 3000 - i,
   }))
   const names = (rows) => rows.map((row) => row.gene_name.toUpperCase())
+  // 800 cell lines of mixed-case names, every fifth with a box of several lines; a gene measured
+  // in all of them, written in a scrambled order, whose card's description wraps over many lines;
+  // and a gene of three in four of them, in the opposite order, that has no annotation (no card).
+  const LINES = Array.from({ length: 800 }, (_, i) => `Line-${String(i).padStart(3, '0')}`)
+  const WIDE = LINES.map((cell, i) => ({ cell, ntpm: 800 - i + 0.5 }))
+  const NARROW = LINES.map((cell, i) => ({ cell, ntpm: i + 0.25 })).filter((_, i) => i % 4 !== 0).reverse()
+  const scrambled = (rows) => rows.map((_, k) => rows[(k * 7) % rows.length])
+  const boxTitles = (rows) => rows.map((row) => `${row.cell.toUpperCase()} ${row.ntpm}`)
   let session
   before(async () => {
     const data = Object.fromEntries(Object.entries(DATA).map(([name, value]) => [`${name}.json`, JSON.stringify(value)]))
     data['tobrin_by_cell.json'] = JSON.stringify({ ...DATA.tobrin_by_cell, long: { genes: GENES } })
+    data['tobrin_by_gene.json'] = JSON.stringify({
+      ...DATA.tobrin_by_gene, widegene: { cells: scrambled(WIDE) }, narrowgene: { cells: scrambled(NARROW) },
+    })
+    data['tobrin_celllines_details.json'] = JSON.stringify({
+      ...DATA.tobrin_celllines_details,
+      ...Object.fromEntries(LINES.map((cell, i) => [cell, i % 5
+        ? { category: [], part: [] }
+        : { category: ['Cancer', 'Lymphoma'], part: ['Blood', 'Bone marrow', 'Lymph node'] }])),
+    })
     // boxes of unlike heights, as real ones are: every third description runs over several lines
     const described = Object.fromEntries(GENES.map((row, i) => [row.gene_name, {
       synonyms: `${row.gene_name},ALIAS${i}`, description: i % 3 ? `protein ${i}` : `a protein whose name runs long ${i} `.repeat(8),
       ensemble: row.gene, name: row.gene_name, uniprot: `Q${i}`,
     }]))
-    data['atlas_dict.json'] = JSON.stringify({ ...DATA.atlas_dict, ...described })
+    const widegene = {
+      synonyms: 'WIDEGENE,WG1', description: 'a gene whose description runs on over many lines of its card '.repeat(30),
+      ensemble: 'ENSG90000000001', name: 'WIDEGENE', uniprot: 'Q90001',
+    }
+    data['atlas_dict.json'] = JSON.stringify({ ...DATA.atlas_dict, ...described, widegene })
     session = await startSession(display.display, { data })
     // the walk over the whole list runs in one script
     await session.driver.manage().setTimeouts({ script: 120_000 })
   })
   after(() => session?.end())
 
-  // The cell pane right after `act` (a script run in the page), once its boxes have stopped
-  // changing: its status, whether Export is enabled, the box titles, and whether the boxes cover
-  // all of the list that the window's view shows.
-  const pane = `${IN_PAGE}
-    const cells = explorerPane('cell')
-    const { column, field, filter, search, exportButton } = cells
-    const list = cells.results
+  // A box's title: the cell pane's the gene's name, the gene pane's the cell line and the nTPM.
+  const TITLES = {
+    cell: `[...list.querySelectorAll(':scope > div h4 > a')].map((a) => a.textContent)`,
+    gene: `[...list.children].map((box) => [...box.querySelectorAll('h4')].map((h) => h.textContent.trim()).join(' '))`,
+  }
+  // A pane (`which`) right after `act` (a script run in the page), once its boxes have stopped
+  // changing: its status, whether Export is enabled, the box titles, whether the boxes cover all
+  // of the list that the window's view shows, and the height of the gene card (null when none).
+  const pane = (which) => `${IN_PAGE}
+    const chosen = explorerPane('${which}')
+    const { column, field, filter, search, exportButton } = chosen
+    const list = chosen.results
     const type = fill
     const frame = () => new Promise((r) => requestAnimationFrame(() => r()))
-    const titles = () => [...list.querySelectorAll(':scope > div h4 > a')].map((a) => a.textContent)
+    const titles = () => ${TITLES[which]}
+    // The list's part in the view, from its first row to its last: the block without its own
+    // padding, but with the height it keeps for the rows not drawn (\`--above\`, \`--below\`).
     const covered = () => {
       const style = getComputedStyle(list), rect = list.getBoundingClientRect()
-      const top = Math.max(0, rect.top + parseFloat(style.paddingTop)), bottom = Math.min(innerHeight, rect.bottom - parseFloat(style.paddingBottom))
+      const kept = (edge) => parseFloat(list.style.getPropertyValue(edge)) || 0
+      const top = Math.max(0, rect.top + parseFloat(style.paddingTop) - kept('--above'))
+      const bottom = Math.min(innerHeight, rect.bottom - parseFloat(style.paddingBottom) + kept('--below'))
       if (top >= bottom) return true
       const boxes = list.children
       return boxes.length > 0 && boxes[0].getBoundingClientRect().top <= top + 0.5 && boxes[boxes.length - 1].getBoundingClientRect().bottom >= bottom - 0.5
@@ -519,18 +549,43 @@ describe('the explorer on a long result list', () => {
       throw new Error('the boxes keep changing')
     }
     const seen = () => ({ status: column.querySelector('p').innerText.trim(), export: !exportButton.disabled,
-      boxes: titles(), covered: covered(), y: scrollY, end: document.documentElement.scrollHeight - innerHeight })`
-  const settled = (driver, act) => within(driver.executeAsyncScript(`
+      boxes: titles(), covered: covered(), y: scrollY, end: document.documentElement.scrollHeight - innerHeight,
+      card: chosen.card ? chosen.card.getBoundingClientRect().height : null })`
+  const settled = (driver, act, which = 'cell') => within(driver.executeAsyncScript(`
     const done = arguments[arguments.length - 1]
-    ${pane}
+    ${pane(which)}
     ;(async () => { ${act}; await frame(); await still(); return seen() })().then(done, (e) => done({ error: String(e) }))`))
+  // The pane from the top of the page to its end, a screen at a time.
+  const walkDown = (driver, which) => within(driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1]
+    ${pane(which)}
+    ;(async () => {
+      const views = []
+      for (let y = 0; ; y += innerHeight) {
+        window.scrollTo({ top: y, behavior: 'instant' })
+        await frame(); await still()
+        views.push(seen())
+        if (scrollY >= document.documentElement.scrollHeight - innerHeight - 1) return views
+      }
+    })().then(done, (e) => done([{ error: String(e) }]))`), 120_000)
   // The boxes shown must be one run of the list's rows, in its order, covering the view.
   const runOf = (list, shown) => {
-    assert.ok(shown.covered, 'the boxes cover the view')
+    assert.ok(shown.covered, `the boxes cover the view at ${shown.y}`)
     const from = list.indexOf(shown.boxes[0])
     assert.ok(from >= 0, `${shown.boxes[0]} is a row of the list`)
     assert.deepEqual(shown.boxes, list.slice(from, from + shown.boxes.length))
     return from
+  }
+  // Each view of a walk is a run of the list, none begins past the rows already seen, and the
+  // walk reaches every row of the list in order.
+  const reachesAll = (list, walk) => {
+    const reached = []
+    for (const view of walk) {
+      const from = runOf(list, view)
+      assert.ok(from <= reached.length, `no row skipped before ${view.boxes[0]}`)
+      for (let i = reached.length - from; i < view.boxes.length; i++) reached.push(view.boxes[i])
+    }
+    assert.deepEqual(reached, list)
   }
 
   test('scrolling the window from top to bottom reaches every row in order, with the count and Export exact', async () => {
@@ -571,25 +626,8 @@ describe('the explorer on a long result list', () => {
     assert.equal(runOf(all, home), 0)
 
     // a screen at a time, as far as the page goes
-    const walk = await within(driver.executeAsyncScript(`
-      const done = arguments[arguments.length - 1]
-      ${pane}
-      ;(async () => {
-        const views = []
-        for (let y = 0; ; y += innerHeight) {
-          window.scrollTo({ top: y, behavior: 'instant' })
-          await frame(); await still()
-          views.push(seen())
-          if (scrollY >= document.documentElement.scrollHeight - innerHeight - 1) return views
-        }
-      })().then(done, (e) => done([{ error: String(e) }]))`), 120_000)
-    const reached = []
-    for (const view of walk) {
-      const from = runOf(all, view)
-      assert.ok(from <= reached.length, `no row skipped before ${view.boxes[0]}`)
-      for (let i = reached.length - from; i < view.boxes.length; i++) reached.push(view.boxes[i])
-    }
-    assert.deepEqual(reached, all)
+    const walk = await walkDown(driver, 'cell')
+    reachesAll(all, walk)
     assert.equal(walk.at(-1).status, '3000 results found for long 3000 filtered results')
   })
 
@@ -620,5 +658,61 @@ describe('the explorer on a long result list', () => {
     const hela = await settled(driver, `type(filter, ''); await frame(); type(field, 'hela'); search.click()`)
     assert.deepEqual(hela.boxes, ['TP53', 'ORPHAN1', 'KRAS', 'NRAS'])
     assert.equal(hela.status, '4 results found for hela 4 filtered results')
+  })
+
+  test('the gene pane\'s list under a card that changes height: every row in order, and the view covered', async () => {
+    const { driver } = session
+    await loaded(driver)
+    const wide = boxTitles(WIDE)
+    const narrow = boxTitles(NARROW)
+    // the cell pane holds nothing: the page is as long as the gene pane
+    await settled(driver, `type(field, ''); search.click()`)
+    const first = await settled(driver, `window.scrollTo({ top: 0, behavior: 'instant' }); type(filter, ''); type(field, 'WideGene'); search.click()`, 'gene')
+    assert.equal(first.status, '800 results found for widegene , 800 filtered results')
+    assert.ok(first.card > 400, `the card is tall: ${first.card} px`)
+    assert.equal(runOf(wide, first), 0)
+    assert.ok(first.boxes.length < 100, `only the boxes near the view are drawn: ${first.boxes.length}`)
+
+    const walk = await walkDown(driver, 'gene')
+    reachesAll(wide, walk)
+
+    // a search from the middle of the page: the card goes, the list moves up by its height
+    const middle = await settled(driver, `window.scrollTo({ top: (document.documentElement.scrollHeight - innerHeight) / 2, behavior: 'instant' })`, 'gene')
+    assert.ok(runOf(wide, middle) > 0)
+    const next = await settled(driver, `type(field, 'narrowgene'); search.click()`, 'gene')
+    assert.equal(next.status, '600 results found for narrowgene , 600 filtered results')
+    assert.equal(next.card, null)
+    runOf(narrow, next)
+
+    // to the end of the page, again while the boxes measured on the way make it longer
+    let end = null
+    for (let tries = 1; tries <= 3 && end === null; tries++) {
+      const now = await settled(driver, `window.scrollTo({ top: document.documentElement.scrollHeight, behavior: 'instant' })`, 'gene')
+      runOf(narrow, now)
+      if (now.boxes.at(-1) === narrow.at(-1)) end = now
+    }
+    assert.ok(end, 'the end of the page shows the last row')
+  })
+
+  test('a narrower window wraps the gene card over more lines: the list moves down and stays covered', async () => {
+    const { driver } = session
+    await loaded(driver)
+    const wide = boxTitles(WIDE)
+    await settled(driver, `type(field, ''); search.click()`)
+    const before = await settled(driver, `type(filter, ''); type(field, 'widegene'); search.click(); await frame()
+      window.scrollTo({ top: (document.documentElement.scrollHeight - innerHeight) / 2, behavior: 'instant' })`, 'gene')
+    const win = driver.manage().window()
+    const size = await within(win.getRect())
+    try {
+      await within(win.setRect({ width: 600, height: size.height }))
+      const narrowed = await eventually(async () => {
+        const now = await settled(driver, 'await new Promise((r) => setTimeout(r, 100))', 'gene')
+        return now.card > before.card + 300 && now
+      }, 'the card to wrap in the narrower window')
+      assert.ok(runOf(wide, narrowed) > 0)
+      reachesAll(wide, await walkDown(driver, 'gene'))
+    } finally {
+      await within(win.setRect({ width: size.width, height: size.height }))
+    }
   })
 })
