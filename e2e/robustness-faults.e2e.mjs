@@ -65,7 +65,10 @@ describe('the web process killed under the page', () => {
     process.kill(web, 'SIGKILL')
 
     await waitFor(async () => webProcessesOf(pid).some((p) => p !== web), 20_000, 'a new web process')
-    assert.equal(session.log().match(RELOAD_LINE)?.length ?? 0, 1, session.log())
+    // The program's report comes through a pipe, and may come after the new process is seen.
+    const reloads = () => session.log().match(RELOAD_LINE)?.length ?? 0
+    await waitFor(async () => reloads() > 0, 20_000, 'the report of the reload').catch(() => {})
+    assert.equal(reloads(), 1, session.log())
     const exported = join(folder.dir, 'after the reload.csv')
     // Until the reloaded page has its data, Search stays disabled and Export never opens a dialog.
     const dialogOpen = () => {
