@@ -180,14 +180,17 @@ async function startLargeWrite(session, target) {
 
 describe('a large write cut short by the end of the program leaves the earlier file and nothing else', () => {
   const WITHOUT = join(BUILD, 'without-unnamed-files')
+  // the test's name, the program's wrapper, how the program ends ("close": the last window
+  // closing), and its exit status
   const ends = [
-    ['SIGTERM', 143],
-    ['SIGINT', 130],
-    ['the last window closing', 0],
+    ['on a file system without unnamed files: SIGTERM', [WITHOUT], 'SIGTERM', 143],
+    ['on a file system without unnamed files: SIGINT', [WITHOUT], 'SIGINT', 130],
+    ['on a file system without unnamed files: the last window closing', [WITHOUT], 'close', 0],
+    ['killed outright where the file system has unnamed files', [], 'SIGKILL', 137],
   ]
-  for (const [end, code] of ends)
-    test(`on a file system without unnamed files: ${end}`, async () => {
-      const session = await startSession(display.display, { data: VALID, exitCode: true, through: [WITHOUT] })
+  for (const [name, through, end, code] of ends)
+    test(name, async () => {
+      const session = await startSession(display.display, { data: VALID, exitCode: true, through })
       try {
         const appData = join(session.folder.dir, 'xdg-data', IDENTIFIER)
         mkdirSync(appData, { recursive: true })
@@ -195,8 +198,8 @@ describe('a large write cut short by the end of the program leaves the earlier f
         writeFileSync(target, 'earlier\n')
         const [pid] = session.pids()
         await startLargeWrite(session, target)
-        if (end.startsWith('SIG')) process.kill(pid, end)
-        else await within(session.driver.close())
+        if (end === 'close') await within(session.driver.close())
+        else process.kill(pid, end)
         assert.equal(await exitStatus(session), code)
         assert.deepEqual(listing(appData), ['export.csv'])
         assert.equal(readFileSync(target, 'utf8'), 'earlier\n')
@@ -204,24 +207,6 @@ describe('a large write cut short by the end of the program leaves the earlier f
         await session.end()
       }
     })
-
-  test('killed outright where the file system has unnamed files', async () => {
-    const session = await startSession(display.display, { data: VALID, exitCode: true })
-    try {
-      const appData = join(session.folder.dir, 'xdg-data', IDENTIFIER)
-      mkdirSync(appData, { recursive: true })
-      const target = join(appData, 'export.csv')
-      writeFileSync(target, 'earlier\n')
-      const [pid] = session.pids()
-      await startLargeWrite(session, target)
-      process.kill(pid, 'SIGKILL')
-      assert.equal(await exitStatus(session), 137)
-      assert.deepEqual(listing(appData), ['export.csv'])
-      assert.equal(readFileSync(target, 'utf8'), 'earlier\n')
-    } finally {
-      await session.end()
-    }
-  })
 })
 
 describe('the webview data folder', () => {
